@@ -1,0 +1,11 @@
+#pragma once
+// The two register operations that the device link needs of a printer port. Each backend
+// (the real port, the simulated unit, the recording port of the tests) implements them.
+#include <cstdint>
+
+class TPortIO {
+public:
+    virtual ~TPortIO() = default;
+    virtual std::uint8_t In(std::uint16_t Address) = 0;
+    virtual void Out(std::uint16_t Address, std::uint8_t Value) = 0;
+};

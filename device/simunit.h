@@ -1,0 +1,46 @@
+#pragma once
+// A software model of a Doctor V64 unit on the printer port, for tests and for trying the
+// program without hardware. It answers the synchronisation and acknowledges every strobe
+// toggle as the unit does, decodes the transfer and keeps a digest of every file received.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "portio.h"
+
+struct TReceivedFile {
+    std::string NameField;      // the 11-character name field as received
+    std::uint32_t Size = 0;     // the size field
+    std::uint64_t Received = 0; // content bytes actually received
+    std::string Sha256;         // lower-case hex digest of the content received
+};
+
+enum class TSimMode { Unit, Absent, StallAfter };
+
+class TSimulatedUnit : public TPortIO {
+public:
+    // Base: the data register address the unit is attached to (others read as floating).
+    explicit TSimulatedUnit(std::uint16_t Base = 0x378, TSimMode Mode = TSimMode::Unit,
+                            std::uint64_t StallAfter = 0);
+    ~TSimulatedUnit() override;
+    std::uint8_t In(std::uint16_t Address) override;
+    void Out(std::uint16_t Address, std::uint8_t Value) override;
+
+    // Every byte taken after the synchronisation, "GD6R" first (empty unless enabled).
+    void SetCapture(bool Enabled);
+    const std::vector<std::uint8_t>& Captured() const;
+
+    // Files of the most recent transfer, in order, the last one possibly partial; a new
+    // synchronisation starts a new transfer.
+    std::vector<TReceivedFile> Files() const;
+    // A protocol fault the unit saw (bad sync byte, bad command), empty if none.
+    std::string Fault() const;
+    // One line per received file: received N "NAMEFIELD" SIZE SHA256
+    std::string Summary() const;
+    void Reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> P;
+};

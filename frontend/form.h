@@ -1,0 +1,31 @@
+#pragma once
+// TForm: a top-level window of the program with the window operations all windows share.
+#include <QWidget>
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* Parent = nullptr);
+
+    // Visible, in front and activated; on a visible window, to the front and activated again.
+    void Show();
+    // The close handler first; then the main window ends the event loop, any other hides.
+    void Close();
+    // A disabled window takes no mouse or keyboard input; it stays visible.
+    void Enable() { setEnabled(true); }
+    void Disable() { setEnabled(false); }
+    // The first window created becomes the main window.
+    bool IsMainForm() const;
+
+protected:
+    // Runs each time the window becomes the program's active window.
+    virtual void FormActivate() {}
+    // Runs at the start of Close; the window then hides (or, for the main window, ends the run).
+    virtual void FormClose() {}
+
+    bool event(QEvent* E) override;
+    void closeEvent(QCloseEvent* E) override;
+};
+
+// Repaints a control at once, without waiting for the event loop.
+void Update(QWidget* Control);

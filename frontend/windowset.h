@@ -1,0 +1,16 @@
+#pragma once
+// The program's four windows, set once during start-up and never changed.
+class TFMain;
+class TFAbout;
+class TFPrefs;
+class TFMenu;
+class TPortIO;
+
+extern TFMain* FMain;
+extern TFAbout* FAbout;
+extern TFPrefs* FPrefs;
+extern TFMenu* FMenu;
+
+// Creates the four windows in order, all hidden: FMain, FAbout, FPrefs, FMenu.
+// GameDoctor1 of the main window talks to PortIO, which must outlive the windows.
+void CreateWindowSet(TPortIO& PortIO);

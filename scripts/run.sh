@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The main job: builds the program, makes the sample images, and delivers one to the simulated
+# unit. With a display it starts the windowed program on the samples; without one it sends a
+# sample with the command-line tool and prints what the unit received.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+build="$here/build"
+cmake -S "$here" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j"$(nproc)" --target skarvello skarvello-cli skarvello-make-samples
+samples="$build/samples"
+"$build/tools/skarvello-make-samples" "$samples"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  cd "$samples" && exec "$build/app/skarvello" --simulate
+fi
+"$build/cli/skarvello-cli" list "$samples"
+exec "$build/cli/skarvello-cli" send --simulate "$samples/$(ls "$samples" | grep -i '\.v64$' | head -n 1)"
