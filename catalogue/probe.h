@@ -2,6 +2,7 @@
 // The header probe: one listed file becomes the three texts of its catalogue row.
 #include <QString>
 #include <string>
+#include <string_view>
 
 struct TCatalogueRow {
     QString FileNameText;
@@ -13,3 +14,13 @@ struct TCatalogueRow {
 // DirectoryPrefix: the directory ending in exactly one '/'. Never throws for I/O errors:
 // they show in the row.
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix);
+
+// A listed name as shown: decoded as UTF-8 (invalid bytes become U+FFFD), in capitals.
+QString ListedNameText(const std::string& ListedName);
+
+// Single-byte text of the Western Windows code page, in that code page's capitals, as Unicode.
+// Every byte gives exactly one character; NUL stays NUL.
+QString Cp1252UpperText(std::string_view Bytes);
+
+// The system's message text with trailing blanks, control characters and full stops removed.
+QString TrimSystemMessage(const QString& Message);

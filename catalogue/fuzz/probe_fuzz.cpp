@@ -1,0 +1,40 @@
+// Feeds arbitrary file contents to the header probe and checks what every row must satisfy.
+#include "catalogue/probe.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& ScratchDirectory()
+{
+    static const std::string path = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "skarvello-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        std::atexit([] { std::filesystem::remove_all(ScratchDirectory()); });
+        return pattern + "/";
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const std::string& dir = ScratchDirectory();
+    int fd = ::open((dir + "input.v64").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || (Size > 0 && ::write(fd, Data, Size) != static_cast<ssize_t>(Size))) std::abort();
+    ::close(fd);
+
+    TCatalogueRow row = ProbeImageFile("input.v64", dir);
+    if (row.FileNameText != QStringLiteral("INPUT.V64")) std::abort();
+    if (row.BitsText != QString::number(Size / 131072) + QStringLiteral(" MBit")) std::abort();
+    bool image = Size >= 4 && Data[0] == 0x37 && Data[1] == 0x80 && Data[2] == 0x40 && Data[3] == 0x12;
+    if (image ? row.GameNameText.size() != 20 : row.GameNameText != QStringLiteral("ILLEGAL NAME")) std::abort();
+    return 0;
+}
