@@ -1,1 +1,56 @@
-// placeholder
+#include "application.h"
+
+#include <QMessageBox>
+
+namespace {
+QString& Title()
+{
+    static QString Value = QStringLiteral("Skarvello");
+    return Value;
+}
+
+TReportSink& Sink()
+{
+    static TReportSink Value;
+    return Value;
+}
+
+void Report(const QString& Message)
+{
+    const QString Text = Message + QLatin1Char('.');
+    if (Sink()) {
+        Sink()(ApplicationTitle(), Text);
+        return;
+    }
+    QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok);
+    Box.exec();
+}
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Hiding the last secondary window must not end the run; only the main window does.
+    setQuitOnLastWindowClosed(false);
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event)
+{
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& E) {
+        ReportException(E);
+    } catch (...) {
+        ReportUnknownException();
+    }
+    return false;
+}
+
+QString ApplicationTitle() { return Title(); }
+
+void SetApplicationTitle(const QString& Title_) { Title() = Title_; }
+
+void ReportException(const std::exception& E) { Report(QString::fromLocal8Bit(E.what())); }
+
+void ReportUnknownException() { Report(QStringLiteral("Unknown error")); }
+
+void SetReportSink(TReportSink Sink_) { Sink() = std::move(Sink_); }

@@ -30,6 +30,7 @@ public:
     TPanel(QWidget* Parent, QRect Geometry, TPanelBevel Outer, TPanelBevel Inner, int BevelWidth,
            int BorderWidth = 0);
     void SetColor(const QColor& Color);
+    QColor Color() const { return FColor; }
     // The rectangle inside the bevels and the border, where child controls go.
     QRect Interior() const;
 
@@ -39,4 +40,5 @@ protected:
 private:
     TPanelBevel FOuter, FInner;
     int FBevelWidth, FBorderWidth;
+    QColor FColor;
 };

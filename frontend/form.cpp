@@ -1,1 +1,66 @@
-// placeholder
+#include "form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "application.h"
+
+namespace {
+// The first window created is the main window for the rest of the run.
+TForm* MainForm = nullptr;
+}
+
+TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
+{
+    if (!MainForm)
+        MainForm = this;
+}
+
+TForm::~TForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+bool TForm::IsMainForm() const { return MainForm == this; }
+
+void TForm::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Close()
+{
+    if (!IsMainForm() && isHidden())
+        return;
+    FormClose();
+    // exit, not quit: quit would first offer a close to every window, running their close
+    // handlers a second time.
+    if (IsMainForm())
+        QCoreApplication::exit(0);
+    else
+        hide();
+}
+
+bool TForm::event(QEvent* E)
+{
+    if (E->type() == QEvent::WindowActivate)
+        Guarded([this] { FormActivate(); });
+    return QWidget::event(E);
+}
+
+void TForm::closeEvent(QCloseEvent* E)
+{
+    // The window manager's close goes the same way as the program's own; Close decides
+    // whether the window hides or the run ends.
+    E->ignore();
+    Guarded([this] { Close(); });
+}
+
+void Update(QWidget* Control)
+{
+    if (Control)
+        Control->repaint();
+}

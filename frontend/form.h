@@ -6,10 +6,12 @@ class TForm : public QWidget {
     Q_OBJECT
 public:
     explicit TForm(QWidget* Parent = nullptr);
+    ~TForm() override;
 
     // Visible, in front and activated; on a visible window, to the front and activated again.
     void Show();
     // The close handler first; then the main window ends the event loop, any other hides.
+    // Closing a hidden secondary window does nothing.
     void Close();
     // A disabled window takes no mouse or keyboard input; it stays visible.
     void Enable() { setEnabled(true); }

@@ -29,6 +29,7 @@ protected:
 private:
     TBevel* FFrame;
     THighlightGroup& FGroup;
+    bool FPrimaryDown = false;
 };
 
 class THighlightGroup : public QObject {
@@ -38,6 +39,7 @@ public:
     void Add(THighlightLabel* Label) { FLabels.append(Label); }
     // Pointer moves over Surface hide every frame of the group.
     void AddSurface(QWidget* Surface);
+    const QList<QWidget*>& Surfaces() const { return FSurfaces; }
     void HideAll();
     // Raises and shows Label's frame, hiding the others.
     void Highlight(THighlightLabel* Label);
@@ -48,4 +50,5 @@ protected:
 
 private:
     QList<THighlightLabel*> FLabels;
+    QList<QWidget*> FSurfaces;
 };

@@ -1,1 +1,6 @@
-// placeholder
+#include "windowset.h"
+
+TFMain* FMain = nullptr;
+TFAbout* FAbout = nullptr;
+TFPrefs* FPrefs = nullptr;
+TFMenu* FMenu = nullptr;

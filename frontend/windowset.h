@@ -14,3 +14,7 @@ extern TFMenu* FMenu;
 // Creates the four windows in order, all hidden: FMain, FAbout, FPrefs, FMenu.
 // GameDoctor1 of the main window talks to PortIO, which must outlive the windows.
 void CreateWindowSet(TPortIO& PortIO);
+
+// Deletes the four windows, the reverse of their creation, and clears the references.
+// For tests that build the set more than once; the program keeps its windows to the end.
+void DestroyWindowSet();

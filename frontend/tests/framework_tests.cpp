@@ -1,0 +1,267 @@
+// The shared window idioms: highlight labels, the Close rules, the top-level report.
+#include <QMouseEvent>
+#include <QTest>
+
+#include "frontend/application.h"
+#include "frontend/bevel.h"
+#include "frontend/form.h"
+#include "frontend/highlightlabel.h"
+#include "frontend/theme.h"
+#include "device/exceptions.h"
+
+namespace {
+
+class TCountingForm : public TForm {
+public:
+    int Activations = 0;
+    int Closes = 0;
+
+protected:
+    void FormActivate() override { ++Activations; }
+    void FormClose() override { ++Closes; }
+};
+
+// Three labels on a panel that counts as background, as in the command menu.
+class TLabelForm : public TForm {
+public:
+    TLabelForm()
+    {
+        setWindowFlag(Qt::FramelessWindowHint);
+        setFixedSize(121, 120);
+        Panel = new TPanel(this, rect(), bvRaised, bvRaised, 1);
+        for (int I = 0; I < 3; ++I) {
+            auto* L = new THighlightLabel(Panel, QStringLiteral("Command %1").arg(I),
+                                          QRect(24, 12 + 30 * I, 89, 13),
+                                          QRect(24, 10 + 30 * I, 89, 17), Group);
+            QObject::connect(L, &THighlightLabel::Click, [this, I] { Clicks.append(I); });
+        }
+        Group.AddSurface(Panel);
+    }
+    THighlightGroup Group;
+    TPanel* Panel;
+    QList<int> Clicks;
+
+protected:
+    void FormActivate() override { Group.HideAll(); }
+};
+
+class TThrowingWidget : public TForm {
+public:
+    bool ThrowKnown = true;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (ThrowKnown)
+            throw Exception("Error waiting for port response");
+        throw 42;
+    }
+};
+
+// "h" hidden, "R" raised and shown, "S" sunken and shown; one letter per label.
+QString FrameStates(const THighlightGroup& Group)
+{
+    QString S;
+    for (THighlightLabel* L : Group.Labels())
+        S += L->Frame()->isHidden() ? 'h' : (L->Frame()->Style() == bsRaised ? 'R' : 'S');
+    return S;
+}
+
+QPoint LabelCentre(const THighlightGroup& Group, int Index)
+{
+    THighlightLabel* L = Group.Labels()[Index];
+    return L->mapTo(L->window(), L->rect().center());
+}
+
+} // namespace
+
+class TFrameworkTests : public QObject {
+    Q_OBJECT
+    TCountingForm* Main = nullptr; // created first, so the main window
+
+private slots:
+    void initTestCase()
+    {
+        Main = new TCountingForm;
+        Main->setFixedSize(200, 100);
+        QVERIFY(Main->IsMainForm());
+    }
+    void cleanupTestCase() { delete Main; }
+
+    void FrameLiesBehindItsLabel()
+    {
+        TLabelForm F;
+        const QObjectList& Kids = F.Panel->children();
+        for (THighlightLabel* L : F.Group.Labels())
+            QVERIFY(Kids.indexOf(L->Frame()) < Kids.indexOf(L));
+        THighlightLabel* L = F.Group.Labels()[0];
+        QCOMPARE(L->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!L->autoFillBackground());
+        QCOMPARE(L->Frame()->Style(), bsLowered);
+    }
+
+    void FramesFollowThePointer_data()
+    {
+        // Each step: action, label index (-1: the background panel), frame states after it.
+        QTest::addColumn<QStringList>("Steps");
+        QTest::addColumn<QStringList>("Expected");
+        QTest::newRow("move shows one frame, hiding the others")
+            << QStringList{"move 0", "move 1", "move 2"} << QStringList{"Rhh", "hRh", "hhR"};
+        QTest::newRow("press sinks, release raises")
+            << QStringList{"move 1", "press 1", "release 1"} << QStringList{"hRh", "hSh", "hRh"};
+        QTest::newRow("moving with the button held raises again")
+            << QStringList{"move 0", "press 0", "drag 0"} << QStringList{"Rhh", "Shh", "Rhh"};
+        QTest::newRow("background hides every frame")
+            << QStringList{"move 2", "move -1"} << QStringList{"hhR", "hhh"};
+        QTest::newRow("moving over a shown frame's edge keeps it")
+            << QStringList{"move 0", "edge 0"} << QStringList{"Rhh", "Rhh"};
+        QTest::newRow("activation hides every frame")
+            << QStringList{"move 1", "activate"} << QStringList{"hRh", "hhh"};
+    }
+    void FramesFollowThePointer()
+    {
+        QFETCH(QStringList, Steps);
+        QFETCH(QStringList, Expected);
+        TLabelForm F;
+        F.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&F));
+        QCOMPARE(FrameStates(F.Group), QStringLiteral("hhh"));
+        QWindow* W = F.windowHandle();
+        for (int I = 0; I < Steps.size(); ++I) {
+            const QStringList Parts = Steps[I].split(' ');
+            const int Index = Parts.size() > 1 ? Parts[1].toInt() : 0;
+            const QPoint At = Index < 0 ? QPoint(60, 110) : LabelCentre(F.Group, Index);
+            if (Parts[0] == "move")
+                QTest::mouseMove(W, At);
+            else if (Parts[0] == "drag")
+                QTest::mouseMove(W, At + QPoint(5, 0));
+            else if (Parts[0] == "edge")
+                QTest::mouseMove(W, At - QPoint(0, 7));
+            else if (Parts[0] == "press")
+                QTest::mousePress(W, Qt::LeftButton, {}, At);
+            else if (Parts[0] == "release")
+                QTest::mouseRelease(W, Qt::LeftButton, {}, At);
+            else if (Parts[0] == "activate") {
+                Main->Show();
+                QVERIFY(QTest::qWaitForWindowActive(Main));
+                F.Show();
+                QVERIFY(QTest::qWaitForWindowActive(&F));
+            }
+            QCOMPARE(FrameStates(F.Group), Expected[I]);
+        }
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            QTest::mouseRelease(W, Qt::LeftButton, {}, QPoint(60, 110));
+        Main->hide();
+    }
+
+    void ClickNeedsPrimaryPressAndReleaseOverTheLabel()
+    {
+        TLabelForm F;
+        F.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&F));
+        QWindow* W = F.windowHandle();
+        const QPoint On = LabelCentre(F.Group, 1), Off(60, 110);
+
+        QTest::mouseMove(W, On);
+        QTest::mouseClick(W, Qt::LeftButton, {}, On);
+        QCOMPARE(F.Clicks, QList<int>{1});
+
+        QTest::mousePress(W, Qt::LeftButton, {}, On);
+        QTest::mouseMove(W, Off);
+        QTest::mouseRelease(W, Qt::LeftButton, {}, Off);
+        QCOMPARE(F.Clicks, QList<int>{1});
+        QCOMPARE(FrameStates(F.Group), QStringLiteral("hRh")); // release raised it
+
+        QTest::mouseMove(W, On);
+        QTest::mouseClick(W, Qt::RightButton, {}, On);
+        QCOMPARE(F.Clicks, QList<int>{1});
+    }
+
+    void CloseRules()
+    {
+        TCountingForm Secondary;
+        Secondary.Close(); // hidden: nothing at all
+        QCOMPARE(Secondary.Closes, 0);
+
+        Secondary.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&Secondary));
+        QCOMPARE(Secondary.Activations, 1);
+        Secondary.Close();
+        QCOMPARE(Secondary.Closes, 1);
+        QVERIFY(Secondary.isHidden());
+
+        // The window manager's close goes the same way.
+        Secondary.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&Secondary));
+        QVERIFY(!Secondary.close());
+        QCOMPARE(Secondary.Closes, 2);
+        QVERIFY(Secondary.isHidden());
+        QVERIFY(!Secondary.IsMainForm());
+    }
+
+    void ShowingAVisibleWindowActivatesItAgain()
+    {
+        TCountingForm Secondary;
+        Secondary.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&Secondary));
+        Main->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Main));
+        Secondary.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&Secondary));
+        QCOMPARE(Secondary.Activations, 2);
+        QVERIFY(Secondary.isVisible());
+        Main->hide();
+    }
+
+    void ClosingTheMainWindowEndsTheLoop()
+    {
+        const int ClosesBefore = Main->Closes;
+        Main->Show();
+        QMetaObject::invokeMethod(Main, [this] { Main->Close(); }, Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(Main->Closes, ClosesBefore + 1);
+
+        // The window manager's close of the main window ends the run too.
+        QMetaObject::invokeMethod(Main, [this] { Main->close(); }, Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(Main->Closes, ClosesBefore + 2);
+        Main->hide();
+    }
+
+    void ErrorsLeavingAHandlerAreReportedAndTheLoopGoesOn()
+    {
+        QList<QPair<QString, QString>> Reports;
+        SetReportSink([&](const QString& Caption, const QString& Text) { Reports.append({Caption, Text}); });
+        SetApplicationTitle(QStringLiteral("Skarvello, v1.0"));
+
+        TThrowingWidget W;
+        W.setFixedSize(50, 50);
+        W.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&W));
+        bool After = false;
+        // Both errors and the later event are handled by the running loop, which the main
+        // window's Close ends last.
+        QMetaObject::invokeMethod(&W, [&] { QTest::mousePress(W.windowHandle(), Qt::LeftButton); QTest::mouseRelease(W.windowHandle(), Qt::LeftButton); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&W, [&] { W.ThrowKnown = false; QTest::mouseClick(W.windowHandle(), Qt::LeftButton); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&W, [&] { After = true; Main->Close(); }, Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        SetReportSink(nullptr);
+
+        QVERIFY(After);
+        QCOMPARE(Reports.size(), 2);
+        QCOMPARE(Reports[0].first, QStringLiteral("Skarvello, v1.0"));
+        QCOMPARE(Reports[0].second, QStringLiteral("Error waiting for port response."));
+        QVERIFY(Reports[1].second.endsWith('.'));
+        QCOMPARE(QCoreApplication::applicationName().contains("Skarvello, v1.0"), false);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication App(argc, argv);
+    ApplyTheme();
+    TFrameworkTests Tests;
+    return QTest::qExec(&Tests, argc, argv);
+}
+
+#include "framework_tests.moc"
