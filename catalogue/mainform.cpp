@@ -1,1 +1,496 @@
-// placeholder
+#include "mainform.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <filesystem>
+
+#include "frontend/application.h"
+#include "frontend/menu.h"
+#include "frontend/theme.h"
+#include "frontend/windowset.h"
+
+namespace {
+
+const QString ProductName = QStringLiteral("Skarvello");
+const QString Version = QStringLiteral("1.0b");
+
+// The grid font's design size; the font itself is sized in pixels here, so its point size is
+// not the design's.
+constexpr int GridFontPoints = 8;
+
+void DrawEdge(QPainter& G, QRect R, const QColor& TopLeft, const QColor& BottomRight)
+{
+    G.setPen(TopLeft);
+    G.drawLine(R.topLeft(), R.topRight());
+    G.drawLine(R.topLeft(), R.bottomLeft());
+    G.setPen(BottomRight);
+    G.drawLine(R.bottomLeft(), R.bottomRight());
+    G.drawLine(R.topRight(), R.bottomRight());
+}
+
+// An empty range shows an empty bar; the toolkit would animate a busy bar instead.
+class TProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        if (maximum() > minimum())
+            return QProgressBar::paintEvent(E);
+        QPainter G(this);
+        G.fillRect(rect(), clBtnFace());
+        DrawEdge(G, rect(), clBtnShadow(), clBtnHighlight());
+    }
+};
+
+} // namespace
+
+// ---- status bar
+
+TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TStatusBar::SetPanelText(int Index, const QString& Text)
+{
+    if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text)
+        return;
+    FTexts[std::size_t(Index)] = Text;
+    update(PanelRect(Index));
+}
+
+QString TStatusBar::PanelText(int Index) const
+{
+    return Index >= 0 && Index < PanelCount ? FTexts[std::size_t(Index)] : QString();
+}
+
+QRect TStatusBar::PanelRect(int Index) const
+{
+    int X = 0;
+    for (int i = 0; i < Index && i < PanelCount; ++i)
+        X += PanelWidths[std::size_t(i)];
+    const int W = Index >= 0 && Index < PanelCount ? PanelWidths[std::size_t(Index)] : 0;
+    return QRect(X, 2, W - 2, height() - 2);
+}
+
+void TStatusBar::paintEvent(QPaintEvent*)
+{
+    static constexpr Qt::Alignment Alignments[PanelCount] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                                             Qt::AlignHCenter, Qt::AlignRight};
+    QPainter G(this);
+    G.fillRect(rect(), clBtnFace());
+    G.setFont(font());
+    for (int i = 0; i < PanelCount; ++i) {
+        const QRect R = PanelRect(i);
+        DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
+        G.setPen(clWindowText());
+        G.drawText(R.adjusted(2, 1, -2, -1), int(Alignments[i] | Qt::AlignVCenter) | Qt::TextSingleLine,
+                   FTexts[std::size_t(i)]);
+    }
+}
+
+// ---- grid
+
+// Row 0, the fixed header row: it stays above the scrolling rows.
+class TGridHeaderStrip : public QWidget {
+public:
+    explicit TGridHeaderStrip(TStringGrid* Grid) : QWidget(Grid), FGrid(Grid)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter G(this);
+        G.fillRect(rect(), clWindow());
+        G.setFont(FGrid->font());
+        const int Offset = FGrid->viewport()->x() - x();
+        for (int c = 0; c < FGrid->columnCount(); ++c) {
+            const QRect R(Offset + FGrid->columnViewportPosition(c), 0, FGrid->columnWidth(c), height());
+            G.fillRect(R, clActiveBorder());
+            DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
+            G.setPen(clWindowText());
+            G.drawText(R.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       FGrid->Cell(c, 0));
+        }
+    }
+
+private:
+    TStringGrid* FGrid;
+};
+
+TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TGridHeaderStrip(this))
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setColumnCount(3);
+    setRowCount(10);
+    FRowFileNames.resize(10);
+    for (int c = 0; c < 3; ++c)
+        setColumnWidth(c, 100);
+    SetDefaultRowHeight(20);
+    setRowHidden(0, true);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FHeader, qOverload<>(&QWidget::update));
+}
+
+void TStringGrid::PlaceHeader()
+{
+    const int Height = DefaultRowHeight();
+    setViewportMargins(0, Height, 0, 0);
+    const QRect V = viewport()->geometry();
+    FHeader->setGeometry(V.x(), V.y() - Height, V.width(), Height);
+    FHeader->update();
+}
+
+int TStringGrid::Row() const
+{
+    const int R = currentRow();
+    return R < 0 ? FFixedRows : R;
+}
+
+QString TStringGrid::Cell(int Col, int Row) const
+{
+    const QTableWidgetItem* I = item(Row, Col);
+    return I ? I->text() : QString();
+}
+
+std::string TStringGrid::RowFileName(int Row) const
+{
+    return Row >= 0 && std::size_t(Row) < FRowFileNames.size() ? FRowFileNames[std::size_t(Row)] : std::string();
+}
+
+void TStringGrid::SetRowCount(int Rows)
+{
+    Rows = std::max(Rows, 1);
+    setRowCount(Rows);
+    FRowFileNames.resize(std::size_t(Rows));
+}
+
+void TStringGrid::SetFixedRows(int Rows)
+{
+    FFixedRows = std::max(Rows, 0);
+    for (int r = 0; r < rowCount(); ++r)
+        setRowHidden(r, r < FFixedRows);
+    if (FFixedRows < rowCount()) {
+        setCurrentCell(FFixedRows, 0);
+        selectRow(FFixedRows);
+    }
+    scrollToTop();
+    FHeader->update();
+}
+
+void TStringGrid::SetCell(int Col, int Row, const QString& Text)
+{
+    if (Row < 0 || Row >= rowCount() || Col < 0 || Col >= columnCount())
+        return;
+    if (QTableWidgetItem* I = item(Row, Col)) {
+        I->setText(Text);
+    } else {
+        I = new QTableWidgetItem(Text);
+        I->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(Row, Col, I);
+    }
+    if (Row < FFixedRows)
+        FHeader->update();
+}
+
+void TStringGrid::SetRowFileName(int Row, const std::string& RealName)
+{
+    if (Row >= 0 && std::size_t(Row) < FRowFileNames.size())
+        FRowFileNames[std::size_t(Row)] = RealName;
+}
+
+void TStringGrid::SetDefaultRowHeight(int Height)
+{
+    verticalHeader()->setDefaultSectionSize(Height);
+    PlaceHeader();
+}
+
+int TStringGrid::DefaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TStringGrid::SetColWidth(int Col, int Width)
+{
+    setColumnWidth(Col, Width);
+    FHeader->update();
+}
+
+int TStringGrid::ColWidth(int Col) const
+{
+    return columnWidth(Col);
+}
+
+// ---- main window
+
+TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
+    : TForm(Parent), GameDoctor1(PortIO), FFileList(std::make_unique<TFileListBox>())
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(ClientWidth + 2 * BorderWidth, ClientTop + ClientHeight + BorderWidth);
+    setFont(FormFont());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    CaptionControl1 = new TTitleBar(this);
+    CaptionControl1->setGeometry(BorderWidth, BorderWidth, ClientWidth, CaptionHeight);
+    ClientArea = new QWidget(this);
+    ClientArea->setGeometry(BorderWidth, ClientTop, ClientWidth, ClientHeight);
+
+    Panel1 = new TPanel(ClientArea, QRect(0, 0, 609, 398), bvNone, bvNone, 2);
+    Bevel5 = new TBevel(Panel1, QRect(176, 16, 9, 345), bsFrame);
+    SpeedButton1 = new TSpeedButton(Panel1, QStringLiteral("DD"), LetterDGlyph());
+    SpeedButton1->setGeometry(2, 374, 49, 25);
+    DirectoryListBox1 = new TDirectoryListBox(Panel1);
+    DirectoryListBox1->setGeometry(8, 56, 161, 313);
+    StringGrid1 = new TStringGrid(Panel1);
+    StringGrid1->setGeometry(192, 8, 409, 361);
+    StringGrid1->setFont(FormFont());
+    DriveComboBox1 = new TDriveComboBox(ClientArea);
+    DriveComboBox1->setGeometry(8, 32, 161, 19);
+    FilterComboBox1 = new TFilterComboBox(ClientArea);
+    FilterComboBox1->setGeometry(8, 8, 161, 21);
+    FileListBox1 = FFileList.get();
+    StatusBar1 = new TStatusBar(ClientArea);
+    StatusBar1->setGeometry(56, 376, 553, 22);
+    ProgressBar1 = new TProgressBar(ClientArea);
+    ProgressBar1->setGeometry(216, 384, 89, 10);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->raise();
+
+    setTabOrder(DirectoryListBox1, StringGrid1);
+    setTabOrder(StringGrid1, DriveComboBox1);
+    setTabOrder(DriveComboBox1, FilterComboBox1);
+
+    DriveComboBox1->DirList = DirectoryListBox1;
+    DirectoryListBox1->Drives = DriveComboBox1->Drives();
+    DirectoryListBox1->FileList = FileListBox1;
+    FilterComboBox1->FileList = FileListBox1;
+    DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };
+    DirectoryListBox1->OnChange = [this] {
+        DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+        DirectoryListBox1Change();
+    };
+    FileListBox1->OnChange = [this] { FileListBox1Change(); };
+    connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
+
+    // Only these surfaces close the menu; the others keep mouse tracking off, so moves over
+    // them are not seen at all.
+    FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(), StringGrid1->findChild<TGridHeaderStrip*>(),
+                     StatusBar1};
+    for (QObject* S : FMenuSurfaces) {
+        static_cast<QWidget*>(S)->setMouseTracking(true);
+        S->installEventFilter(this);
+    }
+
+    GameDoctor1.SetPort(ppLPT1);
+    GameDoctor1.OnProgress = [this](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
+                                    std::uint8_t Progress) {
+        GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
+    };
+
+    if (const QScreen* S = QGuiApplication::primaryScreen())
+        move(S->availableGeometry().center() - rect().center());
+}
+
+TFMain::~TFMain() = default;
+
+std::string TFMain::DirectoryPrefix() const
+{
+    return ::DirectoryPrefix(FileListBox1->Directory());
+}
+
+std::string TFMain::Directory() const
+{
+    return FileListBox1->Directory();
+}
+
+void TFMain::ReadFileInformation()
+{
+    ::ReadFileInformation(*this);
+}
+
+void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, std::uint8_t Progress)
+{
+    SetProgressPosition(Progress);
+    SetPanelText(2, QString::number(Progress) + QStringLiteral(" % "));
+    UpdateStatusBar();
+}
+
+void TFMain::FormActivate()
+{
+    SpeedButton1->setGeometry(0, StatusBar1->y() + 2, StatusBar1->x() - 1, StatusBar1->height() - 2);
+    setWindowTitle(ProductName + QStringLiteral(" v") + Version);
+    SetApplicationTitle(ProductName + QStringLiteral(", v") + Version);
+    ProgressBar1->resize(StatusBar1->PanelWidths[1] - 18, ProgressBar1->height());
+    ProgressBar1->setValue(0);
+    StringGrid1->SetDefaultRowHeight(2 * GridFontPoints);
+    StringGrid1->SetColWidth(0, 150);
+    StringGrid1->SetColWidth(1, 175);
+    StringGrid1->SetColWidth(2, 100);
+    StringGrid1->SetCell(0, 0, QStringLiteral(" Filename"));
+    StringGrid1->SetCell(1, 0, QStringLiteral(" Game Name"));
+    StringGrid1->SetCell(2, 0, QStringLiteral(" Bits"));
+    CaptionControl1->update();
+}
+
+void TFMain::DirectoryListBox1Change()
+{
+    SetPanelText(0, QStringLiteral(" Getting filelist..."));
+    UpdateStatusBar();
+    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
+    SetPanelText(0, QStringLiteral(" Done..."));
+    UpdateStatusBar();
+}
+
+void TFMain::DriveComboBox1Change()
+{
+    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+}
+
+void TFMain::FileListBox1Change()
+{
+    ReadFileInformation();
+}
+
+void TFMain::SpeedButton1Click()
+{
+    if (FMenu)
+        FMenu->Show();
+}
+
+void TFMain::SurfaceMouseMove()
+{
+    if (FMenu)
+        FMenu->Close();
+}
+
+void TFMain::Settle()
+{
+    FSettled = true;
+    const std::string Here = std::filesystem::current_path().string();
+    DriveComboBox1->ShowDriveOf(Here);
+    // The tree settles without the file list following it; its change event reads the list.
+    DirectoryListBox1->SetDirectory(Here, false);
+    DirectoryListBox1->setFocus();
+}
+
+void TFMain::showEvent(QShowEvent* E)
+{
+    TForm::showEvent(E);
+    if (!FSettled)
+        Guarded([this] { Settle(); });
+}
+
+void TFMain::changeEvent(QEvent* E)
+{
+    if (E->type() == QEvent::ActivationChange || E->type() == QEvent::WindowTitleChange)
+        CaptionControl1->update();
+    TForm::changeEvent(E);
+}
+
+void TFMain::paintEvent(QPaintEvent*)
+{
+    QPainter G(this);
+    G.fillRect(rect(), clBtnFace());
+    const QRect R = rect();
+    DrawEdge(G, R, clBtnFace(), Qt::black);
+    DrawEdge(G, R.adjusted(1, 1, -1, -1), clBtnHighlight(), clBtnShadow());
+}
+
+bool TFMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseMove && FMenuSurfaces.contains(Watched))
+        Guarded([this] { SurfaceMouseMove(); });
+    return TForm::eventFilter(Watched, Event);
+}
+
+// ---- view operations
+
+void TFMain::SetPanelText(int Index, const QString& Text)
+{
+    StatusBar1->SetPanelText(Index, Text);
+}
+
+void TFMain::UpdateStatusBar()
+{
+    Update(StatusBar1);
+}
+
+void TFMain::SetProgressMax(std::uint16_t Value)
+{
+    ProgressBar1->setMaximum(Value);
+}
+
+void TFMain::SetProgressPosition(std::uint16_t Value)
+{
+    ProgressBar1->setValue(Value);
+}
+
+std::uint16_t TFMain::ProgressPosition() const
+{
+    return std::uint16_t(ProgressBar1->value());
+}
+
+void TFMain::SetRowCount(int Rows)
+{
+    StringGrid1->SetRowCount(Rows);
+}
+
+void TFMain::SetFixedRows(int Rows)
+{
+    StringGrid1->SetFixedRows(Rows);
+}
+
+void TFMain::SetCell(int Col, int Row, const QString& Text)
+{
+    StringGrid1->SetCell(Col, Row, Text);
+}
+
+void TFMain::SetRowFileName(int Row, const std::string& RealName)
+{
+    StringGrid1->SetRowFileName(Row, RealName);
+}
+
+int TFMain::FileCount() const
+{
+    return int(FileListBox1->Items().size());
+}
+
+std::string TFMain::FileItem(int Index) const
+{
+    return FileListBox1->Items().at(std::size_t(Index));
+}
+
+std::string TFMain::FileListDirectory() const
+{
+    return FileListBox1->Directory();
+}
+
+int TFMain::ClockSeconds()
+{
+    return LocalClockSeconds();
+}

@@ -1,0 +1,389 @@
+#include "browse.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "catalogue/filelist.h"
+#include "device/exceptions.h"
+#include "frontend/application.h"
+
+QString DisplayName(const std::string& Raw)
+{
+    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString Text = Utf8(QByteArrayView(Raw.data(), qsizetype(Raw.size())));
+    if (!Utf8.hasError())
+        return Text;
+    return QString::fromLatin1(Raw.data(), qsizetype(Raw.size()));
+}
+
+namespace {
+
+// Mount points are written with blanks, tabs, newlines and backslashes as octal escapes.
+std::string Unescape(const std::string& S)
+{
+    std::string Out;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        if (S[i] == '\\' && i + 3 < S.size() &&
+            std::all_of(S.begin() + long(i) + 1, S.begin() + long(i) + 4,
+                        [](char c) { return c >= '0' && c <= '7'; })) {
+            Out += char(std::stoi(S.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            Out += S[i];
+        }
+    }
+    return Out;
+}
+
+bool Under(const std::string& Path, const std::string& Dir)
+{
+    if (Dir == "/")
+        return true;
+    return Path == Dir || (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 &&
+                           Path[Dir.size()] == '/');
+}
+
+bool IsDirectory(const std::string& Path)
+{
+    struct stat St;
+    return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+bool LessNoCase(const std::string& A, const std::string& B)
+{
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string Normalise(const std::string& Path)
+{
+    std::string P = std::filesystem::path(Path).lexically_normal().string();
+    while (P.size() > 1 && P.back() == '/')
+        P.pop_back();
+    return P.empty() ? "/" : P;
+}
+
+std::string Join(const std::string& Dir, const std::string& Name)
+{
+    return Dir == "/" ? "/" + Name : Dir + "/" + Name;
+}
+
+std::vector<std::string> Subdirectories(const std::string& Dir)
+{
+    DIR* D = ::opendir(Dir.c_str());
+    if (!D) {
+        int Code = errno;
+        throw EInOutError(Code, "Cannot read directory \"" + Dir + "\": " + std::strerror(Code));
+    }
+    std::vector<std::string> Names;
+    errno = 0;
+    while (dirent* E = ::readdir(D)) {
+        std::string Name = E->d_name;
+        if (Name.empty() || Name[0] == '.')
+            continue;
+        bool Dirlike = E->d_type == DT_DIR ||
+                       ((E->d_type == DT_UNKNOWN || E->d_type == DT_LNK) && IsDirectory(Join(Dir, Name)));
+        if (Dirlike)
+            Names.push_back(Name);
+    }
+    int Code = errno;
+    ::closedir(D);
+    if (Code != 0)
+        throw EInOutError(Code, "Cannot read directory \"" + Dir + "\": " + std::strerror(Code));
+    std::sort(Names.begin(), Names.end(), LessNoCase);
+    return Names;
+}
+
+enum { PathRole = Qt::UserRole, LevelRole, OpenRole };
+
+// A folder picture in the classic yellow, open or closed.
+QPixmap FolderPicture(bool Open)
+{
+    QPixmap P(16, 13);
+    P.fill(Qt::transparent);
+    QPainter G(&P);
+    const QColor Outline(0x80, 0x80, 0x00), Face(0xFF, 0xFF, 0x00);
+    G.setPen(Outline);
+    G.setBrush(Face);
+    G.drawRect(1, 3, 12, 8);
+    G.drawLine(2, 2, 5, 2);
+    if (Open) {
+        QPolygon Flap{{1, 11}, {4, 6}, {15, 6}, {12, 11}};
+        G.setBrush(Face.darker(115));
+        G.drawPolygon(Flap);
+    }
+    return P;
+}
+
+class TDirectoryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 16}; }
+    void paint(QPainter* G, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        static const QPixmap Open = FolderPicture(true), Closed = FolderPicture(false);
+        const int Indent = 2 + Index.data(LevelRole).toInt() * 10;
+        const QRect R = Option.rect;
+        G->drawPixmap(R.left() + Indent, R.top() + (R.height() - 13) / 2,
+                      Index.data(OpenRole).toBool() ? Open : Closed);
+        const QString Text = Index.data(Qt::DisplayRole).toString();
+        QRect TextRect(R.left() + Indent + 19, R.top(), G->fontMetrics().horizontalAdvance(Text) + 4,
+                       R.height());
+        const bool Selected = Option.state & QStyle::State_Selected;
+        if (Selected)
+            G->fillRect(TextRect, Option.palette.brush(QPalette::Highlight));
+        G->setPen(Option.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
+        G->drawText(TextRect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, Text);
+        if (Option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect F;
+            F.rect = TextRect;
+            F.palette = Option.palette;
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &F, G);
+        }
+    }
+};
+
+constexpr const char* FilterText =
+    "All Doctor Files|*.v64;*.jap;*.pal;*.usa;*.us|V64 Doctor Files (*.v64)|*.v64|JAP Doctor Files "
+    "(*.jap)|*.jap|PAL Doctor Files (*.pal)|*.pal|USA Doctor Files (*.usa, *.us)|*.usa;*.us|All "
+    "Doctor Files (Check)|*.*|Bios Doctor Files (v64_ver*.*)|v64_ver*.*|All Files (*.*)|*.*";
+
+} // namespace
+
+std::vector<std::string> MountedDrives(const std::string& MountsText)
+{
+    // Kernel and runtime file systems hold no user files.
+    static const std::set<std::string> Pseudo{
+        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs", "tracefs",
+        "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc",
+        "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "ramfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    static const char* const SystemTrees[] = {"/proc", "/sys", "/dev", "/run"};
+    std::vector<std::string> Drives{"/"};
+    std::istringstream In(MountsText);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        std::istringstream Fields(Line);
+        std::string Source, Point, Type;
+        if (!(Fields >> Source >> Point >> Type))
+            continue;
+        Point = Unescape(Point);
+        if (Pseudo.count(Type) || Point.empty() || Point[0] != '/')
+            continue;
+        if (std::any_of(std::begin(SystemTrees), std::end(SystemTrees),
+                        [&](const char* T) { return Under(Point, T); }) &&
+            !(Type != "tmpfs" && Under(Point, "/run/media")))
+            continue;
+        if (std::find(Drives.begin(), Drives.end(), Point) == Drives.end())
+            Drives.push_back(Point);
+    }
+    std::sort(Drives.begin() + 1, Drives.end());
+    return Drives;
+}
+
+std::vector<std::string> MountedDrives()
+{
+    std::ifstream F("/proc/self/mounts");
+    std::stringstream S;
+    S << F.rdbuf();
+    std::vector<std::string> Drives = MountedDrives(S.str());
+    // Bind mounts of single files (common in containers) are no drives.
+    Drives.erase(std::remove_if(Drives.begin() + 1, Drives.end(),
+                                [](const std::string& D) { return !IsDirectory(D); }),
+                 Drives.end());
+    return Drives;
+}
+
+std::string DriveOf(const std::vector<std::string>& Drives, const std::string& Path)
+{
+    std::string Best = "/";
+    for (const std::string& D : Drives)
+        if (Under(Path, D) && D.size() > Best.size())
+            Best = D;
+    return Best;
+}
+
+// ---- file list
+
+void TFileListBox::Read(const std::string& Directory, const std::string& Mask)
+{
+    std::vector<std::string> Items = ListFiles(Directory, Mask);
+    FDirectory = Directory;
+    FMask = Mask;
+    FItems = std::move(Items);
+    if (OnChange)
+        OnChange();
+}
+
+void TFileListBox::SetDirectory(const std::string& Directory)
+{
+    if (Directory != FDirectory)
+        Read(Directory, FMask);
+}
+
+void TFileListBox::SetMask(const std::string& Mask)
+{
+    if (Mask == FMask)
+        return;
+    if (FDirectory.empty())
+        FMask = Mask;
+    else
+        Read(FDirectory, Mask);
+}
+
+// ---- directory list
+
+TDirectoryListBox::TDirectoryListBox(QWidget* Parent) : QListWidget(Parent)
+{
+    setItemDelegate(new TDirectoryDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) {
+        Guarded([&] { OpenItem(Item); });
+    });
+}
+
+void TDirectoryListBox::OpenItem(QListWidgetItem* Item)
+{
+    if (!Item)
+        return;
+    const QByteArray Path = Item->data(PathRole).toByteArray();
+    SetDirectory(std::string(Path.constData(), std::size_t(Path.size())));
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
+{
+    const std::string Dir = Normalise(Directory);
+    std::vector<std::string> Subdirs = Subdirectories(Dir);
+    if (Link && FileList)
+        FileList->SetDirectory(Dir);
+
+    const bool Changed = Dir != FDirectory;
+    FDirectory = Dir;
+    FDriveDirectories[Drive()] = Dir;
+    clear();
+    auto Add = [this](const std::string& Path, const QString& Text, int Level, bool Open) {
+        auto* Item = new QListWidgetItem(Text, this);
+        Item->setData(PathRole, QByteArray(Path.data(), qsizetype(Path.size())));
+        Item->setData(LevelRole, Level);
+        Item->setData(OpenRole, Open);
+        return Item;
+    };
+    int Level = 0;
+    Add("/", "/", Level++, true);
+    std::string Path;
+    QListWidgetItem* Current = item(0);
+    std::istringstream Parts(Dir);
+    std::string Part;
+    while (std::getline(Parts, Part, '/')) {
+        if (Part.empty())
+            continue;
+        Path += "/" + Part;
+        Current = Add(Path, DisplayName(Part), Level++, true);
+    }
+    for (const std::string& Name : Subdirs)
+        Add(Join(Dir, Name), DisplayName(Name), Level, false);
+    setCurrentItem(Current);
+    scrollToItem(Current);
+    if (Changed && OnChange)
+        OnChange();
+}
+
+std::string TDirectoryListBox::ItemPath(int Row) const
+{
+    const QListWidgetItem* I = item(Row);
+    const QByteArray Path = I ? I->data(PathRole).toByteArray() : QByteArray();
+    return std::string(Path.constData(), std::size_t(Path.size()));
+}
+
+std::string TDirectoryListBox::Drive() const
+{
+    return DriveOf(Drives, FDirectory);
+}
+
+void TDirectoryListBox::SetDrive(const std::string& Drive)
+{
+    if (!FDirectory.empty() && this->Drive() == Drive)
+        return;
+    auto It = FDriveDirectories.find(Drive);
+    SetDirectory(It != FDriveDirectories.end() ? It->second : Drive);
+}
+
+// ---- drive selector
+
+TDriveComboBox::TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives)
+    : QComboBox(Parent), FDrives(std::move(Drives))
+{
+    for (const std::string& D : FDrives)
+        addItem(DisplayName(D));
+    connect(this, &QComboBox::activated, this, [this](int) {
+        Guarded([&] {
+            if (DirList)
+                DirList->SetDrive(Drive());
+            if (OnChange)
+                OnChange();
+        });
+    });
+}
+
+const std::vector<std::string>& TDriveComboBox::Drives() const
+{
+    return FDrives;
+}
+
+std::string TDriveComboBox::Drive() const
+{
+    int I = currentIndex();
+    return I >= 0 && std::size_t(I) < FDrives.size() ? FDrives[std::size_t(I)] : std::string("/");
+}
+
+void TDriveComboBox::ShowDriveOf(const std::string& Directory)
+{
+    auto It = std::find(FDrives.begin(), FDrives.end(), DriveOf(FDrives, Directory));
+    if (It != FDrives.end())
+        setCurrentIndex(int(It - FDrives.begin()));
+}
+
+// ---- filter selector
+
+TFilterComboBox::TFilterComboBox(QWidget* Parent) : QComboBox(Parent)
+{
+    for (const auto& [Description, Mask] : Entries())
+        addItem(Description);
+    setCurrentIndex(0);
+    connect(this, &QComboBox::activated, this, [this](int) {
+        Guarded([&] {
+            if (FileList)
+                FileList->SetMask(Mask());
+        });
+    });
+}
+
+std::vector<std::pair<QString, std::string>> TFilterComboBox::Entries()
+{
+    std::vector<std::pair<QString, std::string>> Out;
+    const QStringList Parts = QString::fromLatin1(FilterText).split('|');
+    for (qsizetype i = 0; i + 1 < Parts.size(); i += 2)
+        Out.emplace_back(Parts[i], Parts[i + 1].toStdString());
+    return Out;
+}
+
+std::string TFilterComboBox::Mask() const
+{
+    const auto E = Entries();
+    const int I = currentIndex();
+    return I >= 0 && std::size_t(I) < E.size() ? E[std::size_t(I)].second : std::string();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The linked browsing controls of the main window: drive selector, directory list, filter
+// selector and the hidden file list. Directories are read with their names' raw bytes.
+#include <QComboBox>
+#include <QListWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A name's raw bytes as shown on screen: UTF-8 when valid, otherwise one character per byte.
+QString DisplayName(const std::string& Raw);
+
+// The mounted file systems that hold files, as mount points; "/" always first.
+std::vector<std::string> MountedDrives(const std::string& MountsText);
+std::vector<std::string> MountedDrives();
+
+class TFileListBox {
+public:
+    static constexpr const char* DefaultMask = "*.v64;*.jap;*.pal;*.usa;*.us";
+
+    // Raised after every re-read.
+    std::function<void()> OnChange;
+
+    const std::string& Directory() const { return FDirectory; }
+    const std::string& Mask() const { return FMask; }
+    const std::vector<std::string>& Items() const { return FItems; }
+    // Each re-reads when the value differs; a failed read raises and keeps the previous listing.
+    void SetDirectory(const std::string& Directory);
+    void SetMask(const std::string& Mask);
+
+private:
+    std::string FDirectory;
+    std::string FMask = DefaultMask;
+    std::vector<std::string> FItems;
+    void Read(const std::string& Directory, const std::string& Mask);
+};
+
+class TDirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDirectoryListBox(QWidget* Parent);
+
+    // The mount points, to tell which drive a directory lies on.
+    std::vector<std::string> Drives{"/"};
+    // The file list that follows the directory (not owned).
+    TFileListBox* FileList = nullptr;
+    // Raised after every change of directory, once the file list follows it.
+    std::function<void()> OnChange;
+
+    const std::string& Directory() const { return FDirectory; }
+    // Reads the directory's subdirectories; raises and stays put when it cannot be read.
+    // Link: whether the file list is pointed at the new directory before OnChange.
+    void SetDirectory(const std::string& Directory, bool Link = true);
+    // The directory that item Row opens.
+    std::string ItemPath(int Row) const;
+    // The mount point that holds the directory.
+    std::string Drive() const;
+    // Moves to the drive's current directory (the last one shown on it, or its root).
+    void SetDrive(const std::string& Drive);
+
+private:
+    std::string FDirectory;
+    std::map<std::string, std::string> FDriveDirectories;
+    void OpenItem(QListWidgetItem* Item);
+};
+
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives = MountedDrives());
+
+    TDirectoryListBox* DirList = nullptr;
+    std::function<void()> OnChange;
+
+    std::string Drive() const;
+    const std::vector<std::string>& Drives() const;
+    // Shows the drive holding Directory, without raising a change.
+    void ShowDriveOf(const std::string& Directory);
+
+private:
+    std::vector<std::string> FDrives;
+};
+
+class TFilterComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TFilterComboBox(QWidget* Parent);
+
+    TFileListBox* FileList = nullptr;
+
+    std::string Mask() const;
+    static std::vector<std::pair<QString, std::string>> Entries();
+};
+
+// The mount point among Drives that holds Path (the longest prefix).
+std::string DriveOf(const std::vector<std::string>& Drives, const std::string& Path);

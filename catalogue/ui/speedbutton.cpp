@@ -1,0 +1,77 @@
+#include "speedbutton.h"
+
+#include <QPainter>
+
+#include "frontend/theme.h"
+
+TSpeedButton::TSpeedButton(QWidget* Parent, const QString& Caption, const QPixmap& Glyph)
+    : QAbstractButton(Parent), FGlyph(Glyph)
+{
+    setText(Caption);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(FormFont(true));
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*)
+{
+    QPainter G(this);
+    const QRect R = rect();
+    const bool Down = isDown();
+    G.fillRect(R, clBtnFace());
+    // Classic two-pixel bevel: raised at rest, sunken while held.
+    const QColor Outer1 = Down ? Qt::black : clBtnHighlight(), Outer2 = Down ? clBtnHighlight() : Qt::black;
+    const QColor Inner1 = Down ? clBtnShadow() : clBtnFace(), Inner2 = Down ? clBtnFace() : clBtnShadow();
+    auto Edge = [&](QRect B, QColor TopLeft, QColor BottomRight) {
+        G.setPen(TopLeft);
+        G.drawLine(B.topLeft(), B.topRight());
+        G.drawLine(B.topLeft(), B.bottomLeft());
+        G.setPen(BottomRight);
+        G.drawLine(B.bottomLeft(), B.bottomRight());
+        G.drawLine(B.topRight(), B.bottomRight());
+    };
+    Edge(R, Outer1, Outer2);
+    Edge(R.adjusted(1, 1, -1, -1), Inner1, Inner2);
+
+    // Glyph and caption centred together, the glyph at the left with 4 pixels before the text.
+    const int Spacing = 4;
+    const int TextWidth = G.fontMetrics().horizontalAdvance(text());
+    const int Total = FGlyph.width() + Spacing + TextWidth;
+    const int Shift = Down ? 1 : 0;
+    int X = (R.width() - Total) / 2 + Shift;
+    G.drawPixmap(X, (R.height() - FGlyph.height()) / 2 + Shift, FGlyph);
+    X += FGlyph.width() + Spacing;
+    G.setPen(isEnabled() ? clWindowText() : clBtnShadow());
+    G.drawText(QRect(X, Shift, TextWidth + 1, R.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+QPixmap LetterDGlyph()
+{
+    // 15 × 15 in the 16-colour palette: '#' teal, '+' light teal highlight, '.' transparent.
+    static const char* const Rows[15] = {
+        "...............",
+        "..##########...",
+        "..#++++++++##..",
+        "..#+######+##..",
+        "..#+##...##+##.",
+        "..#+##....#+##.",
+        "..#+##....#+##.",
+        "..#+##....#+##.",
+        "..#+##....#+##.",
+        "..#+##....#+##.",
+        "..#+##...##+##.",
+        "..#+######+##..",
+        "..#++++++++##..",
+        "..##########...",
+        "...............",
+    };
+    QImage Image(15, 15, QImage::Format_ARGB32);
+    Image.fill(Qt::transparent);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x) {
+            if (Rows[y][x] == '#')
+                Image.setPixelColor(x, y, QColor(0x00, 0x80, 0x80));
+            else if (Rows[y][x] == '+')
+                Image.setPixelColor(x, y, QColor(0x00, 0xFF, 0xFF));
+        }
+    return QPixmap::fromImage(Image);
+}

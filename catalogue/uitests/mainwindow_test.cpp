@@ -1,0 +1,382 @@
+// The main window driven as a user drives it: through its window handle, on real directories.
+#include <QComboBox>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <unistd.h>
+
+#include "catalogue/mainform.h"
+#include "catalogue/tests/scratchdir.h"
+#include "device/simunit.h"
+#include "frontend/application.h"
+#include "frontend/menu.h"
+#include "frontend/theme.h"
+#include "frontend/windowset.h"
+
+namespace {
+
+// Records panel 0 each time the status bar is repainted on purpose.
+class TRecordingMain : public TFMain {
+public:
+    using TFMain::TFMain;
+    QStringList Updates;
+    void UpdateStatusBar() override
+    {
+        Updates << StatusBar1->PanelText(0);
+        TFMain::UpdateStatusBar();
+    }
+};
+
+QPoint InWindow(QWidget* W, QPoint P)
+{
+    return W->mapTo(W->window(), P);
+}
+
+int FindItem(TDirectoryListBox* List, const std::string& Path)
+{
+    for (int r = 0; r < List->count(); ++r)
+        if (List->ItemPath(r) == Path)
+            return r;
+    return -1;
+}
+
+QStringList Column(TStringGrid* Grid, int Col)
+{
+    QStringList Out;
+    for (int r = 1; r < Grid->rowCount(); ++r)
+        Out << Grid->Cell(Col, r);
+    return Out;
+}
+
+void Choose(QComboBox* Box, int Index)
+{
+    Box->setCurrentIndex(Index);
+    emit Box->activated(Index);
+}
+
+} // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+    TScratchDir Dir;
+    std::string Sub, Gone, Latin;
+    TSimulatedUnit Unit{LPT1Base};
+    QStringList Reports;
+
+private slots:
+    void initTestCase()
+    {
+        ApplyTheme();
+        Dir.Write("alpha.v64", SwappedImage("example game        "));
+        Dir.Write("bravo.jap", SwappedImage("SECOND GAME         ", 200000));
+        Dir.Write("notes.txt", "not an image at all, long enough to hold a header......");
+        Dir.Write("\xE9t\xE9.v64", SwappedImage("LATIN NAME          "));
+        Sub = Dir.File("sub");
+        Gone = Dir.File("gone");
+        Latin = Dir.File("\xFFlatin");
+        for (const auto& D : {Sub, Gone, Latin})
+            std::filesystem::create_directory(D);
+        std::filesystem::create_directory(Dir.File(".hidden"));
+        std::ofstream(Sub + "/delta.v64") << SwappedImage("DELTA               ");
+        QVERIFY(::chdir(Dir.Path.c_str()) == 0);
+        SetReportSink([this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
+        CreateWindowSet(Unit);
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+    }
+
+    void cleanupTestCase()
+    {
+        DestroyWindowSet();
+        SetReportSink(nullptr);
+    }
+
+    void init()
+    {
+        Reports.clear();
+        if (FMenu->isVisible())
+            FMenu->Close();
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+    }
+
+    void geometryAndTextsAfterActivation()
+    {
+        QVERIFY(FMain->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(FMain->ClientArea->size(), QSize(609, 398));
+        const struct {
+            QWidget* Control;
+            QRect Rect;
+        } Cases[] = {
+            {FMain->Panel1, {0, 0, 609, 398}},          {FMain->Bevel5, {176, 16, 9, 345}},
+            {FMain->SpeedButton1, {0, 378, 55, 20}},    {FMain->DirectoryListBox1, {8, 56, 161, 313}},
+            {FMain->StringGrid1, {192, 8, 409, 361}},   {FMain->DriveComboBox1, {8, 32, 161, 19}},
+            {FMain->FilterComboBox1, {8, 8, 161, 21}},  {FMain->StatusBar1, {56, 376, 553, 22}},
+            {FMain->ProgressBar1, {216, 384, 222, 10}},
+        };
+        for (const auto& C : Cases) {
+            const QRect InClient(C.Control->mapTo(FMain->ClientArea, QPoint(0, 0)), C.Control->size());
+            QVERIFY2(InClient == C.Rect, qPrintable(C.Control->metaObject()->className()));
+        }
+        // The progress bar lies inside panel 1.
+        const QRect Panel1(FMain->StatusBar1->mapTo(FMain->ClientArea, FMain->StatusBar1->PanelRect(1).topLeft()),
+                           FMain->StatusBar1->PanelRect(1).size());
+        QVERIFY(Panel1.contains(FMain->ProgressBar1->geometry()));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(FMain->StatusBar1->PanelRect(i + 1).left() - FMain->StatusBar1->PanelRect(i).left(),
+                     TStatusBar::PanelWidths[std::size_t(i)]);
+
+        QCOMPARE(FMain->windowTitle(), QString("Skarvello v1.0b"));
+        QCOMPARE(ApplicationTitle(), QString("Skarvello, v1.0b"));
+        QCOMPARE(FMain->ProgressBar1->value(), 0);
+        QCOMPARE(FMain->SpeedButton1->text(), QString("DD"));
+        QCOMPARE(FMain->SpeedButton1->Glyph().size(), QSize(15, 15));
+        QCOMPARE(FMain->SpeedButton1->Glyph().toImage().pixelColor(0, 14).alpha(), 0);
+        TStringGrid* G = FMain->StringGrid1;
+        QCOMPARE(QStringList({G->Cell(0, 0), G->Cell(1, 0), G->Cell(2, 0)}),
+                 QStringList({" Filename", " Game Name", " Bits"}));
+        QCOMPARE(QList<int>({G->ColWidth(0), G->ColWidth(1), G->ColWidth(2)}), QList<int>({150, 175, 100}));
+        QCOMPARE(G->DefaultRowHeight(), 16);
+        QCOMPARE(G->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!G->showGrid());
+
+        QStringList Filters;
+        for (int i = 0; i < FMain->FilterComboBox1->count(); ++i)
+            Filters << FMain->FilterComboBox1->itemText(i);
+        QCOMPARE(Filters, QStringList({"All Doctor Files", "V64 Doctor Files (*.v64)", "JAP Doctor Files (*.jap)",
+                                       "PAL Doctor Files (*.pal)", "USA Doctor Files (*.usa, *.us)",
+                                       "All Doctor Files (Check)", "Bios Doctor Files (v64_ver*.*)",
+                                       "All Files (*.*)"}));
+
+        // Tab walks the directory list, the grid, the drive selector, the filter selector.
+        FMain->DirectoryListBox1->setFocus();
+        QList<QWidget*> Order{QApplication::focusWidget()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(FMain->windowHandle(), Qt::Key_Tab);
+            Order << QApplication::focusWidget();
+        }
+        QCOMPARE(Order, (QList<QWidget*>{FMain->DirectoryListBox1, FMain->StringGrid1, FMain->DriveComboBox1,
+                                         FMain->FilterComboBox1, FMain->DirectoryListBox1}));
+    }
+
+    void reactivationResetsProgressButKeepsRows()
+    {
+        const QStringList Rows = Column(FMain->StringGrid1, 0);
+        FMain->ProgressBar1->setValue(50);
+        FMain->setWindowTitle("changed");
+        QWidget Other;
+        Other.show();
+        Other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Other));
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+        QCOMPARE(FMain->ProgressBar1->value(), 0);
+        QCOMPARE(FMain->windowTitle(), QString("Skarvello v1.0b"));
+        QCOMPARE(Column(FMain->StringGrid1, 0), Rows);
+    }
+
+    void firstCatalogueOfTheCurrentDirectory()
+    {
+        QCOMPARE(FMain->Directory(), Dir.Path);
+        QCOMPARE(FMain->DirectoryPrefix(), Dir.Path + "/");
+        const QStringList Names = Column(FMain->StringGrid1, 0);
+        QCOMPARE(Names.size(), 3);
+        QCOMPARE(Names.mid(0, 2), QStringList({"ALPHA.V64", "BRAVO.JAP"}));
+        QCOMPARE(FMain->StringGrid1->Cell(1, 1), QString("EXAMPLE GAME        "));
+        // Windows 3.1 style: ancestors down to the current directory, then its visible subdirectories.
+        TDirectoryListBox* L = FMain->DirectoryListBox1;
+        std::vector<std::string> Expected{"/"};
+        std::string Path;
+        for (const auto& Part : std::filesystem::path(Dir.Path))
+            if (Part != "/")
+                Expected.push_back(Path += "/" + Part.string());
+        for (const auto& D : {Latin, Gone, Sub})
+            Expected.push_back(D);
+        std::vector<std::string> Shown;
+        for (int r = 0; r < L->count(); ++r)
+            Shown.push_back(L->ItemPath(r));
+        std::sort(Expected.end() - 3, Expected.end());
+        std::sort(Shown.end() - 3, Shown.end());
+        QCOMPARE(Shown, Expected);
+        QCOMPARE(L->ItemPath(L->currentRow()), Dir.Path);
+    }
+
+    void statusTextsAroundTheRebuild()
+    {
+        TRecordingMain W(Unit);
+        W.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W));
+        // Start-up: the list is first read inside the directory change handler.
+        QCOMPARE(W.Updates.first(), QString(" Getting filelist..."));
+        QCOMPARE(W.Updates.at(1), QString(" Reading file information..."));
+        QCOMPARE(W.Updates.last(), QString(" Done..."));
+        QCOMPARE(W.StatusBar1->PanelText(4), QString("3 Files "));
+
+        // A later change: the linked file list has already rebuilt when the handler's texts come.
+        W.Updates.clear();
+        const int Row = FindItem(W.DirectoryListBox1, Sub);
+        QVERIFY(Row >= 0);
+        const QRect R = W.DirectoryListBox1->visualItemRect(W.DirectoryListBox1->item(Row));
+        QTest::mouseDClick(W.windowHandle(), Qt::LeftButton, {}, InWindow(W.DirectoryListBox1->viewport(), R.center()));
+        QCOMPARE(W.Directory(), Sub);
+        QCOMPARE(W.Updates, QStringList({" Reading file information...", " Reading file information...",
+                                         " Getting filelist...", " Done..."}));
+        QCOMPARE(Column(W.StringGrid1, 0), QStringList({"DELTA.V64"}));
+        QCOMPARE(W.StatusBar1->PanelText(4), QString("1 Files "));
+
+        // The explicit update paints at once, without the event loop.
+        struct TPaintCounter : QObject {
+            int Paints = 0;
+            bool eventFilter(QObject*, QEvent* E) override { Paints += E->type() == QEvent::Paint; return false; }
+        } Counter;
+        W.StatusBar1->installEventFilter(&Counter);
+        W.SetPanelText(0, " Sending x... ");
+        W.UpdateStatusBar();
+        QCOMPARE(Counter.Paints, 1);
+    }
+
+    void filterRules()
+    {
+        const struct {
+            int To;
+            bool Rebuilds;
+            QStringList Names;
+        } Steps[] = {
+            {0, false, {}},
+            {5, true, {"ALPHA.V64", "BRAVO.JAP", "NOTES.TXT"}},
+            {7, false, {}},
+            {5, false, {}},
+            {1, true, {"ALPHA.V64"}},
+            {1, false, {}},
+            {0, true, {"ALPHA.V64", "BRAVO.JAP"}},
+        };
+        TStringGrid* G = FMain->StringGrid1;
+        for (const auto& S : Steps) {
+            G->SetCell(2, 1, "untouched");
+            Choose(FMain->FilterComboBox1, S.To);
+            const QStringList Names = Column(G, 0).mid(0, S.Names.size());
+            if (S.Rebuilds) {
+                QCOMPARE(Names, S.Names);
+                QVERIFY(G->Cell(2, 1) != "untouched");
+            } else {
+                QCOMPARE(G->Cell(2, 1), QString("untouched"));
+            }
+        }
+        Choose(FMain->FilterComboBox1, 5);
+        const int NotesRow = int(Column(G, 0).indexOf("NOTES.TXT")) + 1;
+        QCOMPARE(G->Cell(1, NotesRow), QString("ILLEGAL NAME"));
+        Choose(FMain->FilterComboBox1, 0);
+    }
+
+    void progressHandlerTexts()
+    {
+        const struct {
+            TGameDoctorAction Action;
+            std::uint8_t Progress;
+            const char* Text;
+        } Cases[] = {{gdaSynchronizing, 0, "0 % "}, {gdaSynchronized, 0, "0 % "}, {gdaSending, 57, "57 % "},
+                     {gdaSending, 100, "100 % "}};
+        FMain->ProgressBar1->setMaximum(100);
+        for (const auto& C : Cases) {
+            FMain->GameDoctor1.OnProgress(C.Action, "X", 1, C.Progress);
+            QCOMPARE(FMain->ProgressBar1->value(), int(C.Progress));
+            QCOMPARE(FMain->StatusBar1->PanelText(2), QString(C.Text));
+        }
+        // A real transfer drives the same handler.
+        FMain->SetPanelText(2, "");
+        FMain->GameDoctor1.SendFile(FMain->DirectoryPrefix() + "bravo.jap");
+        QCOMPARE(FMain->StatusBar1->PanelText(2), QString("100 % "));
+    }
+
+    void menuShowAndCloseRules()
+    {
+        const struct {
+            QWidget* Surface;
+            QPoint At;
+            bool Closes;
+        } Cases[] = {
+            {FMain->Panel1, {180, 5}, true},
+            {FMain->DirectoryListBox1->viewport(), {20, 100}, true},
+            {FMain->StringGrid1->viewport(), {50, 40}, true},
+            {FMain->StatusBar1, {20, 10}, true},
+            {FMain->StatusBar1, {500, 10}, true},
+            {FMain->DriveComboBox1, {30, 8}, false},
+            {FMain->FilterComboBox1, {30, 8}, false},
+            {FMain->SpeedButton1, {10, 10}, false},
+            {FMain->ProgressBar1, {100, 5}, false},
+        };
+        for (const auto& C : Cases) {
+            QTest::mouseClick(FMain->windowHandle(), Qt::LeftButton, {}, InWindow(FMain->SpeedButton1, {20, 10}));
+            QVERIFY(QTest::qWaitForWindowActive(FMenu));
+            QTest::mouseMove(FMain->windowHandle(), InWindow(C.Surface, C.At));
+            QVERIFY2(FMenu->isVisible() == !C.Closes, C.Surface->metaObject()->className());
+        }
+    }
+
+    void errorInHandlerIsReportedAndLoopGoesOn()
+    {
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        const QStringList Before = Column(FMain->StringGrid1, 0);
+        const int Row = FindItem(FMain->DirectoryListBox1, Gone);
+        QVERIFY(Row >= 0);
+        std::filesystem::remove(Gone);
+        FMain->DirectoryListBox1->setFocus();
+        FMain->DirectoryListBox1->setCurrentRow(Row);
+        QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].startsWith("Skarvello, v1.0b|") && Reports[0].endsWith("."), qPrintable(Reports[0]));
+        QVERIFY(Reports[0].contains("No such file or directory"));
+        QCOMPARE(FMain->Directory(), Dir.Path);
+        QCOMPARE(Column(FMain->StringGrid1, 0), Before);
+
+        // The program goes on: the next choice works.
+        FMain->DirectoryListBox1->setCurrentRow(FindItem(FMain->DirectoryListBox1, Sub));
+        QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
+        QCOMPARE(FMain->Directory(), Sub);
+        QCOMPARE(Reports.size(), 1);
+        std::filesystem::create_directory(Gone);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+    }
+
+    void nameNotValidUtf8KeptWithItsRow()
+    {
+        TStringGrid* G = FMain->StringGrid1;
+        const int Row = int(Column(G, 1).indexOf("LATIN NAME          ")) + 1;
+        QVERIFY(Row > 0);
+        QCOMPARE(G->RowFileName(Row), std::string("\xE9t\xE9.v64"));
+        G->selectRow(Row);
+        QCOMPARE(G->Row(), Row);
+        FMain->GameDoctor1.SendFile(FMain->DirectoryPrefix() + G->RowFileName(G->Row()));
+        QCOMPARE(Unit.Files().size(), std::size_t(1));
+        QCOMPARE(Unit.Files()[0].Received, std::uint64_t(SwappedImage("LATIN NAME          ").size()));
+
+        // A directory whose name is no UTF-8 is entered by its real bytes.
+        FMain->DirectoryListBox1->setCurrentRow(FindItem(FMain->DirectoryListBox1, Latin));
+        FMain->DirectoryListBox1->setFocus();
+        QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
+        QCOMPARE(FMain->Directory(), Latin);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+    }
+
+    void mountedDrives()
+    {
+        const std::string Mounts =
+            "overlay / overlay rw 0 0\n"
+            "proc /proc proc rw 0 0\n"
+            "tmpfs /dev tmpfs rw 0 0\n"
+            "sysfs /sys sysfs ro 0 0\n"
+            "cgroup /sys/fs/cgroup cgroup2 ro 0 0\n"
+            "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+            "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
+            "/dev/sda2 /home ext4 rw 0 0\n"
+            "/dev/sda2 /home ext4 rw 0 0\n"
+            "tmpfs /tmp tmpfs rw 0 0\n";
+        const std::vector<std::string> Drives = MountedDrives(Mounts);
+        QCOMPARE(Drives, (std::vector<std::string>{"/", "/home", "/media/usb stick", "/tmp"}));
+        QCOMPARE(DriveOf(Drives, "/home/user/roms"), std::string("/home"));
+        QCOMPARE(DriveOf(Drives, "/homework"), std::string("/"));
+    }
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "mainwindow_test.moc"
