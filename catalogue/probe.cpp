@@ -3,6 +3,7 @@
 #include "device/exceptions.h"
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -94,7 +95,10 @@ void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
     struct stat st;
     if (::fstat(file.Fd, &st) != 0) RaiseInOutError(errno);
     std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-    Row.BitsText = QString::number(size / 131072) + QStringLiteral(" MBit");
+    char bits[32];
+    char* end = std::to_chars(bits, bits + 24, size / 131072).ptr;
+    std::memcpy(end, " MBit", 5);
+    Row.BitsText = QString::fromLatin1(bits, end + 5 - bits);
 
     std::array<unsigned char, 4> signature;
     std::size_t signatureLength = ReadAt(file.Fd, signature.data(), signature.size(), 0);

@@ -2,6 +2,8 @@
 
 #include "catalogue/probe.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 
@@ -15,6 +17,16 @@ std::uint16_t BarValue(std::int64_t Value, std::int64_t LastIndex)
 {
     if (LastIndex <= BarLimit) return static_cast<std::uint16_t>(Value);
     return static_cast<std::uint16_t>(Value * BarLimit / LastIndex);
+}
+
+// A number and its short tail in one allocation: these texts are made for every file.
+QString NumberText(std::int64_t Value, QLatin1StringView Tail)
+{
+    char buffer[48];
+    char* end = std::to_chars(buffer, buffer + 24, Value).ptr;
+    qsizetype tail = std::min<qsizetype>(Tail.size(), buffer + sizeof buffer - end);
+    std::copy_n(Tail.data(), tail, end);
+    return QString::fromLatin1(buffer, end + tail - buffer);
 }
 
 struct TRebuildState {
@@ -35,8 +47,14 @@ void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
     if (State.seconds > 0 && State.done > 0) {
         long double rate = static_cast<long double>(State.done) / static_cast<long double>(State.seconds);
         long long estimate = static_cast<long long>(static_cast<long double>(State.lastIndex) / rate);
-        View.SetPanelText(3, QStringLiteral("T: ") + QString::number(State.seconds) + QStringLiteral(" / ") +
-                                 QString::number(estimate) + QStringLiteral(" "));
+        char buffer[64];
+        char* end = std::to_chars(buffer, buffer + 24, static_cast<long long>(State.seconds)).ptr;
+        *end++ = ' ';
+        *end++ = '/';
+        *end++ = ' ';
+        end = std::to_chars(end, buffer + 60, estimate).ptr;
+        *end++ = ' ';
+        View.SetPanelText(3, QStringLiteral("T: ") + QLatin1StringView(buffer, end - buffer));
     }
 }
 
@@ -84,10 +102,10 @@ void ReadFileInformation(TCatalogueView& View)
         View.SetProgressPosition(BarValue(i, state.lastIndex));
         // A scaled bar no longer tells which file this is, so the count comes from i then.
         std::int64_t shown = scaled ? i : View.ProgressPosition();
-        View.SetPanelText(4, QString::number(shown + 1) + QStringLiteral(" Files "));
+        View.SetPanelText(4, NumberText(shown + 1, QLatin1StringView(" Files ")));
         if (state.lastIndex > 0) {
             state.done = static_cast<float>(i);
-            View.SetPanelText(2, QString::number(100 * i / state.lastIndex) + QStringLiteral(" % "));
+            View.SetPanelText(2, NumberText(100 * i / state.lastIndex, QLatin1StringView(" % ")));
         }
         ShowTimeEstimate(View, state);
         View.UpdateStatusBar();
@@ -107,8 +125,15 @@ void ReadFileInformation(TCatalogueView& View)
 
 int LocalClockSeconds()
 {
+    // The rebuild asks once per file; the conversion to local time is only redone when the
+    // second has changed.
+    static std::time_t lastTime = -1;
+    static int lastSeconds = 0;
     std::time_t now = std::time(nullptr);
+    if (now == lastTime) return lastSeconds;
     std::tm local{};
-    if (!localtime_r(&now, &local)) return static_cast<int>(now % 60);
-    return local.tm_sec > 59 ? 59 : local.tm_sec; // a leap second reads as 59
+    int seconds = localtime_r(&now, &local) ? local.tm_sec : static_cast<int>(now % 60);
+    lastTime = now;
+    lastSeconds = seconds > 59 ? 59 : seconds; // a leap second reads as 59
+    return lastSeconds;
 }

@@ -13,13 +13,18 @@ namespace {
 
 const std::string& ScratchDirectory()
 {
-    static const std::string path = [] {
+    // Never destroyed: the exit handler that removes the directory runs after static destructors.
+    static const std::string* path = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "skarvello-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(ScratchDirectory()); });
-        return pattern + "/";
+        auto* made = new std::string(pattern + "/");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*path, ignored);
+        });
+        return made;
     }();
-    return path;
+    return *path;
 }
 
 } // namespace
