@@ -11,3 +11,10 @@ foreach(src ${catalogue_uitest_sources})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
+
+# The window benchmark: run it by hand, it is no test.
+file(GLOB catalogue_ui_bench_sources CONFIGURE_DEPENDS bench_ui/*.cpp)
+if(catalogue_ui_bench_sources)
+  add_executable(mainwindow_bench ${catalogue_ui_bench_sources})
+  target_link_libraries(mainwindow_bench PRIVATE catalogue_ui gdsim Qt6::Test benchmark::benchmark)
+endif()
