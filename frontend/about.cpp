@@ -1,10 +1,228 @@
 #include "about.h"
 
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+
+#include "application.h"
+#include "catalogue/mainform.h"
+#include "theme.h"
+#include "windowset.h"
+
+#ifndef SKARVELLO_HOMEPAGE
+#define SKARVELLO_HOMEPAGE "https://skarvello.example.org/"
+#endif
+#ifndef SKARVELLO_MAIL
+#define SKARVELLO_MAIL "mailto:skarvello@example.org"
+#endif
+#ifndef SKARVELLO_NOTICE
+#define SKARVELLO_NOTICE "(c) The Skarvello authors"
+#endif
+#ifndef SKARVELLO_CREDIT
+#define SKARVELLO_CREDIT "Built with Qt for Linux"
+#endif
+
+namespace {
+TLinkOpener& Opener()
+{
+    static TLinkOpener Value;
+    return Value;
+}
+
+const QColor clBlue(0x00, 0x00, 0xFF);
+const QColor clRed(0xFF, 0x00, 0x00);
+} // namespace
+
+void SetLinkOpener(TLinkOpener O) { Opener() = std::move(O); }
+
+TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : QLabel(Link, Parent)
+{
+    setGeometry(Geometry);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(VerdanaBold13(true));
+    SetFontColor(clBlue);
+}
+
+void TLinkLabel::SetFontColor(const QColor& Color)
+{
+    QPalette P = palette();
+    for (QPalette::ColorGroup G : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        P.setColor(G, QPalette::WindowText, Color);
+    setPalette(P);
+}
+
+QColor TLinkLabel::FontColor() const { return palette().color(QPalette::WindowText); }
+
+void TLinkLabel::mousePressEvent(QMouseEvent* E)
+{
+    SetFontColor(clInactiveCaption());
+    E->accept();
+}
+
+// The pointer is held by the label while a button is down, so a release away from it still
+// lands here and opens the link.
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* E)
+{
+    E->accept();
+    SetFontColor(clRed);
+    const QUrl Link(text());
+    if (Opener())
+        Opener()(Link);
+    else
+        QDesktopServices::openUrl(Link);
+}
+
+QStringList TFAbout::MemoLines()
+{
+    return {QStringLiteral("Skarvello v64"),
+            QString(),
+            QStringLiteral(SKARVELLO_NOTICE),
+            QStringLiteral(SKARVELLO_CREDIT),
+            QString(),
+            QString(),
+            QStringLiteral("Please visit our homepage"),
+            QStringLiteral("for more info about the"),
+            QStringLiteral("nicest send util you've"),
+            QStringLiteral("ever seen and get more"),
+            QStringLiteral("info about Nintendo 64"),
+            QStringLiteral("and the Doctor v64"),
+            QString()};
+}
+
+QPixmap TFAbout::Logo()
+{
+    QPixmap Pix(215, 250);
+    Pix.fill(Qt::black);
+    QPainter P(&Pix);
+    P.setRenderHint(QPainter::Antialiasing);
+
+    // Night sky over the sea.
+    QLinearGradient Sky(0, 0, 0, 250);
+    Sky.setColorAt(0.0, QColor(0x05, 0x10, 0x30));
+    Sky.setColorAt(0.62, QColor(0x18, 0x40, 0x70));
+    Sky.setColorAt(0.63, QColor(0x06, 0x22, 0x30));
+    Sky.setColorAt(1.0, QColor(0x02, 0x0A, 0x10));
+    P.fillRect(QRect(4, 4, 207, 242), Sky);
+    QRadialGradient Moon(150, 60, 26);
+    Moon.setColorAt(0.0, QColor(0xFF, 0xF6, 0xD8));
+    Moon.setColorAt(0.7, QColor(0xF0, 0xE0, 0xA0));
+    Moon.setColorAt(1.0, QColor(0xF0, 0xE0, 0xA0, 0));
+    P.setPen(Qt::NoPen);
+    P.setBrush(Moon);
+    P.drawEllipse(QPointF(150, 60), 26, 26);
+
+    // A cormorant on a rock, drying its wings: the bird the program is named after.
+    P.setBrush(QColor(0x10, 0x14, 0x18));
+    P.drawEllipse(QRectF(60, 150, 95, 26)); // the rock
+    QPainterPath Bird;
+    Bird.moveTo(104, 152);                  // feet
+    Bird.cubicTo(96, 136, 96, 118, 102, 104); // back of the body
+    Bird.cubicTo(70, 92, 44, 70, 30, 54);   // left wing, upper edge
+    Bird.cubicTo(50, 86, 72, 104, 100, 118);
+    Bird.lineTo(104, 120);
+    Bird.cubicTo(104, 100, 106, 88, 108, 80); // neck
+    Bird.cubicTo(110, 72, 118, 70, 124, 74);  // head
+    Bird.lineTo(136, 78);                     // beak
+    Bird.lineTo(122, 80);
+    Bird.cubicTo(116, 86, 114, 96, 116, 118);
+    Bird.cubicTo(142, 104, 162, 86, 184, 56); // right wing
+    Bird.cubicTo(170, 72, 146, 92, 118, 104);
+    Bird.cubicTo(122, 120, 120, 138, 112, 152);
+    Bird.closeSubpath();
+    P.setBrush(QColor(0x0A, 0x0C, 0x0E));
+    P.drawPath(Bird);
+
+    // Ripples of moonlight.
+    P.setPen(QPen(QColor(0xC8, 0xD8, 0xE8, 160), 1.2));
+    for (int I = 0; I < 5; ++I)
+        P.drawLine(QLineF(132 - I * 6, 168 + I * 8, 168 + I * 6, 168 + I * 8));
+
+    // The name.
+    QFont F = VerdanaBold13();
+    F.setPixelSize(26);
+    P.setFont(F);
+    P.setPen(QColor(0x00, 0x00, 0x00));
+    P.drawText(QRect(4, 194, 207, 32), Qt::AlignCenter, QStringLiteral("Skarvello"));
+    P.setPen(QColor(0xE8, 0xF4, 0xFF));
+    P.drawText(QRect(2, 192, 207, 32), Qt::AlignCenter, QStringLiteral("Skarvello"));
+    QFont Small = FormFont(true);
+    P.setFont(Small);
+    P.setPen(QColor(0x9C, 0xC4, 0xE8));
+    P.drawText(QRect(4, 224, 207, 14), Qt::AlignCenter, QStringLiteral("image sender for the Doctor V64"));
+
+    P.setPen(QColor(0x40, 0x60, 0x80));
+    P.setBrush(Qt::NoBrush);
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.drawRect(QRect(4, 4, 206, 241));
+    P.end();
+    return Pix;
+}
+
 TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(562, 296);
+    if (QScreen* S = QGuiApplication::primaryScreen()) {
+        const QRect R = S->geometry();
+        move(R.left() + (R.width() - width()) / 2, R.top() + (R.height() - height()) / 2);
+    }
+
+    Panel1 = new TPanel(this, QRect(0, 0, 562, 296), bvRaised, bvLowered, 2);
+    Panel2 = new TPanel(Panel1, QRect(32, 16, 233, 265), bvLowered, bvNone, 3);
+    Panel2->SetColor(Qt::black);
+    Image1 = new QLabel(Panel2);
+    Image1->setGeometry(3, 3, 227, 259);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(Logo());
+
+    // Display only: no focus, no selection, no scrolling. A disabled widget would not show
+    // its own pointer shape, so the label stays enabled and simply takes no input.
+    Memo1 = new QLabel(Panel1);
+    Memo1->setGeometry(272, 16, 281, 193);
+    Memo1->setText(MemoLines().join(QLatin1Char('\n')));
+    Memo1->setTextFormat(Qt::PlainText);
+    Memo1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Memo1->setTextInteractionFlags(Qt::NoTextInteraction);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    Memo1->setCursor(Qt::ForbiddenCursor);
+    Memo1->setFont(VerdanaBold13());
+    Memo1->setAutoFillBackground(true);
+    {
+        QPalette P = Memo1->palette();
+        for (QPalette::ColorGroup G : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            P.setColor(G, QPalette::Window, clBtnFace());
+            P.setColor(G, QPalette::WindowText, clActiveCaption());
+        }
+        Memo1->setPalette(P);
+    }
+
+    Label1 = new TLinkLabel(Panel1, QStringLiteral(SKARVELLO_HOMEPAGE), QRect(272, 216, 281, 17));
+    Label2 = new TLinkLabel(Panel1, QStringLiteral(SKARVELLO_MAIL), QRect(272, 232, 281, 17));
+
+    Label3 = new THighlightLabel(Panel1, QStringLiteral("Close About"), QRect(368, 266, 89, 13),
+                                 QRect(376, 264, 73, 17), Group);
+    Bevel3 = Label3->Frame();
+    auto Mark = [this](int X, int Y) { return new TBevel(Panel1, QRect(X, Y, 9, 9), bsFrame, bsLowered); };
+    Bevel6 = Mark(8, 8);
+    Bevel4 = Mark(544, 8);
+    Bevel5 = Mark(8, 280);
+    Bevel2 = Mark(544, 280);
+
+    Group.AddSurface(this);
+    Group.AddSurface(Panel1);
+    Group.AddSurface(Image1);
+    connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
 }
 
-void TFAbout::FormActivate() {}
-void TFAbout::FormClose() {}
+void TFAbout::FormActivate() { Group.HideAll(); }
+
+void TFAbout::FormClose() { FMain->Enable(); }
+
+void TFAbout::Label3Click() { Close(); }

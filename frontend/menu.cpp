@@ -1,9 +1,127 @@
 #include "menu.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "about.h"
+#include "application.h"
+#include "catalogue/mainform.h"
+#include "prefs.h"
+#include "theme.h"
+#include "windowset.h"
+
 TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(121, 219);
+
+    Panel1 = new TPanel(this, QRect(0, 0, 121, 219), bvRaised, bvRaised, 1);
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(2, 2, 18, 215);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(Banner());
+
+    auto Make = [this](const char* Caption, int Top) {
+        return new THighlightLabel(Panel1, QString::fromLatin1(Caption), QRect(24, Top, 89, 13),
+                                   QRect(24, Top - 2, 89, 17), Group);
+    };
+    Label1 = Make("Deliver Image", 12);
+    Label4 = Make("Preferences", 148);
+    Label2 = Make("About Program", 172);
+    Label3 = Make("Quit Program", 196);
+    Bevel1 = Label1->Frame();
+    Bevel4 = Label4->Frame();
+    Bevel2 = Label2->Frame();
+    Bevel3 = Label3->Frame();
+    Group.AddSurface(Panel1);
+    Group.AddSurface(Image1);
+
+    connect(Label1, &THighlightLabel::Click, this, [this] { Guarded([this] { Label1Click(); }); });
+    connect(Label4, &THighlightLabel::Click, this, [this] { Guarded([this] { Label4Click(); }); });
+    connect(Label2, &THighlightLabel::Click, this, [this] { Guarded([this] { Label2Click(); }); });
+    connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
 }
 
-void TFMenu::FormActivate() {}
+QPixmap TFMenu::Banner()
+{
+    QPixmap Pix(18, 215);
+    QPainter P(&Pix);
+    QLinearGradient G(0, 215, 0, 0);
+    G.setColorAt(0.0, QColor(0x00, 0x60, 0x20));
+    G.setColorAt(1.0, QColor(0x00, 0x18, 0x08));
+    P.fillRect(Pix.rect(), G);
+    P.setPen(QColor(0x1E, 0x80, 0x3C));
+    P.drawLine(17, 0, 17, 214);
+
+    QFont F = FormFont(true);
+    F.setPixelSize(13);
+    F.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    P.setFont(F);
+    P.setPen(QColor(0xD8, 0xF0, 0xD0));
+    // Turned a quarter to the left, so the name reads upwards from the bottom edge.
+    P.translate(0, 215);
+    P.rotate(-90);
+    P.drawText(QRect(8, 0, 199, 17), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Skarvello"));
+    P.setPen(QColor(0x8C, 0xC8, 0x8C));
+    QFont Small = FormFont();
+    P.setFont(Small);
+    P.drawText(QRect(8, 0, 199, 17), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("v64"));
+    P.end();
+    return Pix;
+}
+
+void TFMenu::FormActivate()
+{
+    // Against the main window as it stands now; a later move of the main window leaves the
+    // menu where it is.
+    const QRect Main = FMain->frameGeometry();
+    const int MenuHeight = frameGeometry().height();
+    move(Main.left() + 5, Main.top() + Main.height() - MenuHeight - 20);
+    Group.HideAll();
+}
+
+void TFMenu::DeliverImage()
+{
+    Close();
+    FMain->ProgressBar1->setMaximum(100);
+    FMain->StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
+    const int Row = FMain->StringGrid1->Row();
+    FMain->StatusBar1->SetPanelText(
+        0, QStringLiteral(" Sending ") + FMain->StringGrid1->Cell(0, Row) + QStringLiteral("... "));
+    Update(FMain->StatusBar1);
+    // The name as found in the directory: the cell shows it in capitals, which on a file
+    // system that tells case apart may name another file or none.
+    const std::string Path = FMain->DirectoryPrefix() + FMain->StringGrid1->RowFileName(Row);
+    try {
+        FMain->GameDoctor1.SendFile(Path);
+    } catch (...) {
+        if (FMain->OnDelivered)
+            FMain->OnDelivered();
+        throw;
+    }
+    if (FMain->OnDelivered)
+        FMain->OnDelivered();
+    FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
+    Update(FMain->StatusBar1);
+    FMain->ProgressBar1->setValue(0);
+}
+
+void TFMenu::Label1Click() { DeliverImage(); }
+
+void TFMenu::Label4Click()
+{
+    Bevel4->hide();
+    FMain->Disable();
+    Close();
+    FPrefs->Show();
+}
+
+void TFMenu::Label2Click()
+{
+    Bevel2->hide();
+    FMain->Disable();
+    Close();
+    FAbout->Show();
+}
+
+void TFMenu::Label3Click() { FMain->Close(); }

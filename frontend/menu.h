@@ -1,11 +1,39 @@
 #pragma once
+// TFMenu: the floating command menu over the main window's lower left corner.
+#include <QLabel>
+#include <QPixmap>
+
+#include "bevel.h"
 #include "form.h"
+#include "highlightlabel.h"
 
 class TFMenu : public TForm {
     Q_OBJECT
 public:
     explicit TFMenu(QWidget* Parent = nullptr);
 
+    THighlightGroup Group;
+    TPanel* Panel1;
+    QLabel* Image1;
+    THighlightLabel* Label1; // "Deliver Image"
+    THighlightLabel* Label4; // "Preferences"
+    THighlightLabel* Label2; // "About Program"
+    THighlightLabel* Label3; // "Quit Program"
+    TBevel* Bevel1;
+    TBevel* Bevel4;
+    TBevel* Bevel2;
+    TBevel* Bevel3;
+
+    // Sends the file of the main window's selected row to the unit.
+    void DeliverImage();
+
+    // The banner: the program's name reading bottom to top on a dark green gradient.
+    static QPixmap Banner();
+
 protected:
     void FormActivate() override;
+    void Label1Click();
+    void Label4Click();
+    void Label2Click();
+    void Label3Click();
 };

@@ -1,10 +1,214 @@
 #include "prefs.h"
 
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "application.h"
+#include "catalogue/mainform.h"
+#include "catalogue/ui/browse.h"
+#include "theme.h"
+#include "windowset.h"
+
+namespace {
+// The one place that names the program's settings file.
+std::unique_ptr<QSettings> OpenSettings()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Skarvello"), QStringLiteral("skarvello"));
+}
+
+// Paths are kept as raw bytes, so that a name that is not valid UTF-8 survives.
+std::string ReadPath(const QSettings& S, const char* Key)
+{
+    const QByteArray B = S.value(QLatin1String(Key)).toByteArray();
+    return std::string(B.constData(), std::size_t(B.size()));
+}
+
+void WritePath(QSettings& S, const char* Key, const std::string& Path)
+{
+    S.setValue(QLatin1String(Key), QByteArray(Path.data(), qsizetype(Path.size())));
+}
+
+bool IsDirectory(const std::string& Path)
+{
+    std::error_code Ec;
+    return !Path.empty() && std::filesystem::is_directory(Path, Ec);
+}
+
+std::string CurrentDirectory()
+{
+    std::error_code Ec;
+    const std::filesystem::path P = std::filesystem::current_path(Ec);
+    return Ec ? std::string("/") : P.string();
+}
+
+void CentreOnScreen(QWidget* W)
+{
+    if (QScreen* S = QGuiApplication::primaryScreen()) {
+        const QRect R = S->geometry();
+        W->move(R.left() + (R.width() - W->width()) / 2, R.top() + (R.height() - W->height()) / 2);
+    }
+}
+} // namespace
+
+TStoredPrefs LoadPrefs()
+{
+    auto S = OpenSettings();
+    TStoredPrefs P;
+    P.DefaultDirectory = ReadPath(*S, "DefaultDirectory");
+    P.RememberLastDirectory = S->value(QStringLiteral("RememberLastDirectory"), false).toBool();
+    P.LastDirectory = ReadPath(*S, "LastDirectory");
+    P.Port = S->value(QStringLiteral("PrinterPort")).toString() == QLatin1String("LPT2") ? ppLPT2
+                                                                                         : ppLPT1;
+    return P;
+}
+
+std::string StartDirectory(const TStoredPrefs& Prefs)
+{
+    const std::string& Wanted = Prefs.RememberLastDirectory ? Prefs.LastDirectory
+                                                            : Prefs.DefaultDirectory;
+    return IsDirectory(Wanted) ? Wanted : std::string();
+}
+
+void StoreLastDirectory(const std::string& Directory)
+{
+    if (Directory.empty())
+        return;
+    auto S = OpenSettings();
+    WritePath(*S, "LastDirectory", Directory);
+}
+
 TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
+    CentreOnScreen(this);
+
+    Panel1 = new TPanel(this, QRect(0, 0, 316, 280), bvRaised, bvLowered, 2);
+    Panel2 = new TPanel(Panel1, QRect(4, 4, 308, 272), bvNone, bvNone, 2, 5);
+
+    PageControl1 = new QTabWidget(Panel2);
+    PageControl1->setGeometry(5, 5, 298, 236);
+    TabSheet1 = new QWidget;
+    TabSheet3 = new QWidget;
+    PageControl1->addTab(TabSheet1, QStringLiteral("Directories"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Printer Options"));
+    PageControl1->setCurrentIndex(0);
+
+    Label2 = new QLabel(QStringLiteral("Choose the directory you want as default:"), TabSheet1);
+    Label2->setGeometry(0, 0, 290, 13);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    DriveComboBox1 = new TDriveComboBox(TabSheet1);
+    DriveComboBox1->setGeometry(0, 16, 289, 19);
+    DirectoryListBox1 = new TDirectoryListBox(TabSheet1);
+    DirectoryListBox1->setGeometry(0, 40, 289, 137);
+    DirectoryListBox1->Drives = DriveComboBox1->Drives();
+    DriveComboBox1->DirList = DirectoryListBox1;
+    CheckBox1 = new QCheckBox(QStringLiteral("Remember last directory..."), TabSheet1);
+    CheckBox1->setGeometry(8, 184, 145, 17);
+
+    Label3 = new QLabel(QStringLiteral("Choose the printer of your choice:"), TabSheet3);
+    Label3->setGeometry(16, 16, 159, 13);
+    RadioButton1 = new QRadioButton(QStringLiteral("Printer Port 1 (LPT1)"), TabSheet3);
+    RadioButton1->setGeometry(16, 48, 129, 17);
+    RadioButton2 = new QRadioButton(QStringLiteral("Printer Port 2 (LPT2)"), TabSheet3);
+    RadioButton2->setGeometry(152, 48, 129, 17);
+    auto* Ports = new QButtonGroup(this);
+    Ports->addButton(RadioButton1);
+    Ports->addButton(RadioButton2);
+    RadioButton1->setChecked(true);
+
+    setTabOrder(DriveComboBox1, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, CheckBox1);
+    setTabOrder(RadioButton1, RadioButton2);
+
+    auto Block = [this](int Left, int Width) {
+        return new TPanel(Panel2, QRect(Left, 248, Width, 17), bvLowered, bvRaised, 1);
+    };
+    Panel6 = Block(8, 137);
+    Panel5 = Block(152, 33);
+    Panel4 = Block(192, 17);
+    Panel3 = Block(216, 9);
+
+    label1 = new THighlightLabel(Panel2, QStringLiteral("Close Prefs"), QRect(232, 250, 65, 13),
+                                 QRect(232, 248, 65, 17), Group);
+    Bevel1 = label1->Frame();
+    for (QWidget* Surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel2),
+                             static_cast<QWidget*>(Panel3), static_cast<QWidget*>(Panel4),
+                             static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),
+                             TabSheet1, TabSheet3})
+        Group.AddSurface(Surface);
+
+    connect(label1, &THighlightLabel::Click, this, [this] { Guarded([this] { label1Click(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox1Click(); }); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { Guarded([this] { PortChosen(); }); });
+    DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
+
+    // The stored choices, or the built state when there are none.
+    const TStoredPrefs Stored = LoadPrefs();
+    const std::string Shown =
+        IsDirectory(Stored.DefaultDirectory) ? Stored.DefaultDirectory : CurrentDirectory();
+    try {
+        DirectoryListBox1->SetDirectory(Shown);
+    } catch (const std::exception&) {
+        // An unreadable directory leaves the list empty rather than the program unstarted.
+    }
+    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+    CheckBox1->setChecked(Stored.RememberLastDirectory);
+    (Stored.Port == ppLPT2 ? RadioButton2 : RadioButton1)->setChecked(true);
+    FLoading = false;
+    if (FMain)
+        FMain->GameDoctor1.SetPort(Stored.Port);
 }
 
-void TFPrefs::FormActivate() {}
-void TFPrefs::FormClose() {}
+void TFPrefs::FormActivate() { Group.HideAll(); }
+
+void TFPrefs::FormClose() { FMain->Enable(); }
+
+void TFPrefs::CheckBox1Click()
+{
+    const bool Remember = CheckBox1->isChecked();
+    Label2->setEnabled(!Remember);
+    DriveComboBox1->setEnabled(!Remember);
+    DirectoryListBox1->setEnabled(!Remember);
+    for (QWidget* W : {static_cast<QWidget*>(DriveComboBox1), static_cast<QWidget*>(DirectoryListBox1)}) {
+        QPalette P = W->palette();
+        for (QPalette::ColorGroup G : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            P.setColor(G, QPalette::Base, Remember ? clInactiveBorder() : clWindow());
+            P.setColor(G, QPalette::Button, Remember ? clInactiveBorder() : clBtnFace());
+        }
+        W->setPalette(P);
+    }
+    if (!FLoading) {
+        auto S = OpenSettings();
+        S->setValue(QStringLiteral("RememberLastDirectory"), Remember);
+    }
+}
+
+void TFPrefs::PortChosen()
+{
+    const TParallelPort Port = RadioButton2->isChecked() ? ppLPT2 : ppLPT1;
+    if (FLoading)
+        return;
+    if (FMain)
+        FMain->GameDoctor1.SetPort(Port);
+    auto S = OpenSettings();
+    S->setValue(QStringLiteral("PrinterPort"), Port == ppLPT2 ? QStringLiteral("LPT2")
+                                                              : QStringLiteral("LPT1"));
+}
+
+void TFPrefs::DirectoryChosen()
+{
+    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+    if (FLoading)
+        return;
+    auto S = OpenSettings();
+    WritePath(*S, "DefaultDirectory", DirectoryListBox1->Directory());
+}
+
+void TFPrefs::label1Click() { Close(); }

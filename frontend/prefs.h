@@ -1,12 +1,67 @@
 #pragma once
+// TFPrefs: the preferences window, and the choices it keeps between runs.
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <string>
+
+#include "bevel.h"
+#include "device/gdsend.h"
 #include "form.h"
+#include "highlightlabel.h"
+
+class TDriveComboBox;
+class TDirectoryListBox;
+
+// The choices as stored in the user's configuration directory.
+struct TStoredPrefs {
+    std::string DefaultDirectory;      // empty: none chosen
+    bool RememberLastDirectory = false;
+    std::string LastDirectory;         // where the previous run ended
+    TParallelPort Port = ppLPT1;
+};
+
+TStoredPrefs LoadPrefs();
+// The directory a run starts in: the remembered or the default one, when it still exists;
+// empty to stay in the process's current directory.
+std::string StartDirectory(const TStoredPrefs& Prefs);
+// Kept at the end of every run, for "Remember last directory...".
+void StoreLastDirectory(const std::string& Directory);
 
 class TFPrefs : public TForm {
     Q_OBJECT
 public:
     explicit TFPrefs(QWidget* Parent = nullptr);
 
+    THighlightGroup Group;
+    TPanel* Panel1;
+    TPanel* Panel2;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QLabel* Label2;
+    TDriveComboBox* DriveComboBox1;
+    TDirectoryListBox* DirectoryListBox1;
+    QCheckBox* CheckBox1;
+    QWidget* TabSheet3;
+    QLabel* Label3;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    TPanel* Panel6;
+    TPanel* Panel5;
+    TPanel* Panel4;
+    TPanel* Panel3;
+    THighlightLabel* label1; // "Close Prefs"
+    TBevel* Bevel1;
+
 protected:
     void FormActivate() override;
     void FormClose() override;
+    void CheckBox1Click();
+    void label1Click();
+
+private:
+    bool FLoading = true; // while the stored choices are put into the controls
+    void PortChosen();
+    void DirectoryChosen();
 };
