@@ -11,6 +11,10 @@
 // Never throws: a refused grant is remembered and reported at the port's first use.
 void GrantPortAccess(std::initializer_list<std::uint16_t> Bases);
 
+// 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when
+// no grant covering Address was asked for.
+int PortAccessError(std::uint16_t Address);
+
 // Port instructions on granted registers. The first access to a register whose grant was
 // refused raises Exception naming the port's address, the system's reason and what to do.
 class TRealPort : public TPortIO {

@@ -1,0 +1,117 @@
+// The simulated unit: what it records, and the faults it notices.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "device/gdsend.h"
+#include "device/simunit.h"
+#include "testfiles.h"
+
+namespace {
+
+TEST(SimulatedUnit, SummaryNamesSizesAndDigests) {
+    TScratchDir Dir;
+    TSimulatedUnit Unit;
+    TGameDoctor GD(Unit);
+    GD.SendFiles({Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", {})});
+    // Published digests of "abc" and of no bytes.
+    EXPECT_EQ(Unit.Summary(),
+              "received 1 \"ABC     V64\" 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+              "received 2 \"EMPTY      \" 0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
+    EXPECT_EQ(Unit.Fault(), "");
+}
+
+TEST(SimulatedUnit, DigestSpansManyChunksAndFiles) {
+    TScratchDir Dir;
+    TSimulatedUnit Unit;
+    TGameDoctor GD(Unit);
+    // 1,000,000 times 'a': a published test vector, long enough to cross many hash chunks.
+    const std::string A = Dir.Write("a.v64", std::vector<std::uint8_t>(1000000, 'a'));
+    GD.SendFiles({A, A});
+    const auto Files = Unit.Files();
+    ASSERT_EQ(Files.size(), 2u);
+    for (const auto& F : Files) {
+        EXPECT_EQ(F.Sha256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+        EXPECT_EQ(F.Received, 1000000u);
+    }
+}
+
+TEST(SimulatedUnit, NewSynchronisationStartsANewList) {
+    TScratchDir Dir;
+    TSimulatedUnit Unit;
+    Unit.SetCapture(true);
+    TGameDoctor GD(Unit);
+    // 5 + 15 + 1 bytes: an odd count leaves the strobe high for the next synchronisation.
+    GD.SendFile(Dir.Write("one.v64", {0x01}));
+    GD.SendFile(Dir.Write("two.v64", Bytes("xy")));
+    ASSERT_EQ(Unit.Files().size(), 1u);
+    EXPECT_EQ(Unit.Files()[0].NameField, "TWO     V64");
+    EXPECT_EQ(Unit.Captured().size(), 5u + 15 + 2);
+    EXPECT_EQ(Unit.Fault(), "");
+}
+
+TEST(SimulatedUnit, PartialFileIsMarked) {
+    TScratchDir Dir;
+    TSimulatedUnit Unit(0x378, TSimMode::StallAfter, 5 + 15 + 3);
+    TGameDoctor GD(Unit);
+    EXPECT_THROW(GD.SendFile(Dir.Write("abcdef.v64", Bytes("abcdef"))), EPortTimeout);
+    // The digest covers what arrived: "abc".
+    EXPECT_EQ(Unit.Summary(), "received 1 \"ABCDEF  V64\" 6 "
+                              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                              " (incomplete: 3 of 6 bytes)\n");
+}
+
+TEST(SimulatedUnit, ProtocolFaults) {
+    const struct {
+        const char* Name;
+        std::function<void(TGameDoctor&)> Send;
+        const char* Fault;
+    } Cases[] = {
+        {"second sync byte first",
+         [](TGameDoctor& GD) {
+             GD.WritePort(0x378, 0x55);
+             GD.WritePort(0x37A, 0x04);
+             GD.WritePort(0x37A, 0x00);
+         },
+         "bad synchronisation byte 0x55"},
+        {"wrong sync byte",
+         [](TGameDoctor& GD) {
+             GD.WritePort(0x378, 0xAA);
+             GD.WritePort(0x37A, 0x00);
+             GD.WritePort(0x37A, 0x04);
+             GD.WritePort(0x378, 0x56);
+             GD.WritePort(0x37A, 0x00);
+         },
+         "bad synchronisation byte 0x56"},
+        {"wrong command",
+         [](TGameDoctor& GD) {
+             GD.SyncDevice();
+             EXPECT_THROW(GD.SendString("GD6X\x01\x02"), EPortTimeout);
+         },
+         "bad command byte 0x58 at offset 3"},
+    };
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit;
+        TGameDoctor GD(Unit);
+        C.Send(GD);
+        EXPECT_EQ(Unit.Fault(), C.Fault) << C.Name;
+    }
+}
+
+TEST(SimulatedUnit, RegistersAsSeenFromThePC) {
+    TSimulatedUnit Absent(0x278, TSimMode::Absent);
+    for (std::uint8_t V : {0x05, 0x00, 0x04}) {
+        Absent.Out(0x27A, V);
+        EXPECT_EQ(Absent.In(0x27A), V);
+    }
+    EXPECT_EQ(Absent.In(0x37A), 0xFF);
+
+    // A unit at LPT2 is not reached through LPT1.
+    TSimulatedUnit Unit(0x278);
+    TGameDoctor GD(Unit);
+    EXPECT_THROW(GD.SyncDevice(), EPortTimeout);
+    GD.SetPort(ppLPT2);
+    EXPECT_NO_THROW(GD.SyncDevice());
+}
+
+} // namespace

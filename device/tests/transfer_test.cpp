@@ -1,0 +1,339 @@
+// Whole transfers: the bytes on the wire, the events, the file handling and the refusals.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "device/gdsend.h"
+#include "device/simunit.h"
+#include "recordingport.h"
+#include "testfiles.h"
+
+namespace {
+
+struct TEvent {
+    TGameDoctorAction Action;
+    std::string FileName;
+    int FileNumber;
+    int Progress;
+    bool operator==(const TEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& S, const TEvent& E) {
+    return S << "{" << int{E.Action} << ", " << E.FileName << ", " << E.FileNumber << ", " << E.Progress << "}";
+}
+
+std::vector<std::uint8_t> Header(std::uint32_t Size, const std::string& Name) {
+    std::vector<std::uint8_t> H = {static_cast<std::uint8_t>(Size), static_cast<std::uint8_t>(Size >> 8),
+                                   static_cast<std::uint8_t>(Size >> 16), static_cast<std::uint8_t>(Size >> 24)};
+    H.insert(H.end(), Name.begin(), Name.end());
+    return H;
+}
+
+void Append(std::vector<std::uint8_t>& To, const std::vector<std::uint8_t>& More) {
+    To.insert(To.end(), More.begin(), More.end());
+}
+
+class Transfer : public testing::Test {
+protected:
+    Transfer() : GD(Unit) {
+        Unit.SetCapture(true);
+        GD.OnProgress = [this](TGameDoctorAction A, std::string F, std::uint8_t N, std::uint8_t P) {
+            Events.push_back({A, std::move(F), N, P});
+        };
+    }
+    std::vector<int> Progresses() const {
+        std::vector<int> P;
+        for (const TEvent& E : Events)
+            if (E.Action == gdaSending) P.push_back(E.Progress);
+        return P;
+    }
+
+    TScratchDir Dir;
+    TSimulatedUnit Unit;
+    TGameDoctor GD;
+    std::vector<TEvent> Events;
+};
+
+TEST_F(Transfer, WorkedExample) {
+    const std::vector<std::uint8_t> Content = Pattern(8388608);
+    const std::string Path = Dir.Write("racer.v64", Content);
+    GD.SendFile(Path);
+
+    std::vector<std::uint8_t> Wire = Bytes("GD6R\x01");
+    Append(Wire, {0x00, 0x00, 0x80, 0x00});
+    Append(Wire, Bytes("RACER   V64"));
+    Append(Wire, Content);
+    EXPECT_TRUE(Unit.Captured() == Wire) << "captured " << Unit.Captured().size() << " bytes";
+
+    ASSERT_EQ(Events.size(), 258u);
+    EXPECT_EQ(Events[0], (TEvent{gdaSynchronizing, Path, 1, 0}));
+    EXPECT_EQ(Events[1], (TEvent{gdaSynchronized, Path, 1, 0}));
+    for (std::size_t I = 2; I < Events.size(); ++I) {
+        EXPECT_EQ(Events[I].Action, gdaSending);
+        EXPECT_EQ(Events[I].FileName, Path);
+        EXPECT_EQ(Events[I].FileNumber, 1);
+    }
+    const std::vector<int> P = Progresses();
+    const std::pair<int, int> AfterBlock[] = {{1, 0}, {2, 0}, {3, 1}, {128, 50}, {255, 99}, {256, 100}};
+    for (const auto& [Block, Percent] : AfterBlock) EXPECT_EQ(P[Block - 1], Percent) << "block " << Block;
+    EXPECT_TRUE(std::is_sorted(P.begin(), P.end()));
+    EXPECT_EQ(Unit.Fault(), "");
+}
+
+TEST_F(Transfer, NoHandlerSendsTheSameBytes) {
+    const std::string A = Dir.Write("a.v64", Pattern(40000, 1)), B = Dir.Write("b.usa", Pattern(3, 2));
+    GD.SendFiles({A, B});
+    const std::vector<std::uint8_t> WithHandler = Unit.Captured();
+    GD.OnProgress = nullptr;
+    GD.SendFiles({A, B});
+    EXPECT_EQ(Unit.Captured(), WithHandler);
+    EXPECT_EQ(Unit.Captured().size(), 5u + 15 + 40000 + 15 + 3);
+}
+
+struct TPercentCase {
+    std::int64_t Position, Size;
+    int Percent;
+};
+
+TEST(PercentSent, DividesBeforeMultiplyingInExtendedPrecision) {
+    const std::int64_t B = BlockSize;
+    const TPercentCase Cases[] = {
+        {53 * B, 100 * B, 52}, {59 * B, 100 * B, 58}, {50 * B, 100 * B, 50}, {100 * B, 100 * B, 100},
+        {B, B, 100},           {B, B + 1, 99},        {B + 1, B + 1, 100},   {1, 3, 33},
+        {2147483647, 2147483647, 100}};
+    for (const auto& C : Cases)
+        EXPECT_EQ(TGameDoctor::PercentSent(C.Position, C.Size), C.Percent) << C.Position << "/" << C.Size;
+}
+
+struct TBlockCase {
+    std::size_t Size;
+    std::vector<int> Progress;
+};
+
+TEST_F(Transfer, BlocksAndProgressOfFileSizes) {
+    const TBlockCase Cases[] = {{0, {}}, {32768, {100}}, {32769, {99, 100}}, {65536 + 100, {49, 99, 100}}};
+    for (const TBlockCase& C : Cases) {
+        Events.clear();
+        const std::string Path = Dir.Write("f" + std::to_string(C.Size), Pattern(C.Size));
+        GD.SendFile(Path);
+        EXPECT_EQ(Progresses(), C.Progress) << C.Size;
+        ASSERT_EQ(Unit.Files().size(), 1u);
+        EXPECT_EQ(Unit.Files()[0].Size, C.Size);
+        EXPECT_EQ(Unit.Files()[0].Received, C.Size);
+        EXPECT_EQ(Unit.Captured().size(), 5 + 15 + C.Size);
+    }
+}
+
+TEST_F(Transfer, HundredBlockFileShowsTheRoundingOfItsDisplay) {
+    GD.SendFile(Dir.Sparse("big.v64", 100 * BlockSize));
+    const std::vector<int> P = Progresses();
+    ASSERT_EQ(P.size(), 100u);
+    EXPECT_EQ(P[49], 50);
+    EXPECT_EQ(P[52], 52);
+    EXPECT_EQ(P[58], 58);
+    EXPECT_EQ(P[99], 100);
+}
+
+TEST_F(Transfer, TwoEntriesCarryTheirOwnNumbers) {
+    const std::string A = Dir.Write("one.v64", Pattern(40000, 1)), B = Dir.Write("two.v64", Pattern(10, 2));
+    GD.SendFiles({A, B});
+    const std::vector<TEvent> Expected = {{gdaSynchronizing, A, 1, 0}, {gdaSynchronized, A, 1, 0},
+                                          {gdaSending, A, 1, 81},      {gdaSending, A, 1, 100},
+                                          {gdaSending, B, 2, 100}};
+    EXPECT_EQ(Events, Expected);
+    EXPECT_EQ(Unit.Captured()[4], 2);
+    ASSERT_EQ(Unit.Files().size(), 2u);
+    EXPECT_EQ(Unit.Files()[1].NameField, "TWO     V64");
+}
+
+TEST(EmptyList, NoEventNoPortAccess) {
+    TRecordingPort IO([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
+    TGameDoctor GD(IO);
+    int Events = 0;
+    GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
+    GD.SendFiles({});
+    EXPECT_EQ(Events, 0);
+    EXPECT_TRUE(IO.Accesses.empty());
+}
+
+TEST(PackFileName, NameFieldTable) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"/images/racer.v64", "RACER   V64"},
+        {"kart.usa", "KART    USA"},
+        {"/images/ADVENTURE.V64", "ADVENTUREV6"},
+        {"/images/WORLDRACER64.V64", "WORLDRACER6"},
+        {"/images/README", "README     "},
+        {"/images/a.b.c", "A       B.C"},
+        {"/images/file.jpeg", "FILE    JPE"},
+        {"/images/.v64", "        V64"},
+        {"/images/x.", "X          "},
+        {"rel/dir.v64/mario", "MARIO      "},
+        {"C:\\IMAGES\\zelda.v64", "C:\\IMAGES\\Z"}, // a backslash is no separator here
+        {"/images/caf\xc3\xa9.pal", "CAF\xc3\xa9   PAL"}, // bytes, not characters
+        {"/images/", "           "},
+    };
+    for (const auto& [Path, Field] : Cases) {
+        EXPECT_EQ(TGameDoctor::PackFileName(Path), Field) << Path;
+        EXPECT_EQ(TGameDoctor::PackFileName(Path).size(), 11u);
+    }
+}
+
+TEST_F(Transfer, OpenErrorComesAfterTheCommand) {
+    const std::string Good = Dir.Write("good.v64", Pattern(1000));
+    const std::string Missing = Dir.Path("missing.v64");
+    std::filesystem::create_directory(Dir.Path("folder.v64"));
+    struct {
+        std::vector<std::string> Files;
+        std::string Failing;
+        std::size_t ContentBefore;
+    } Cases[] = {{{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Dir.Path("folder.v64")}, Dir.Path("folder.v64"), 0}};
+    for (const auto& C : Cases) {
+        Events.clear();
+        const std::size_t FDs = OpenDescriptors();
+        try {
+            GD.SendFiles(C.Files);
+            ADD_FAILURE() << "no error for " << C.Failing;
+        } catch (const EFOpenError& E) {
+            EXPECT_EQ(E.Message(), "Cannot open file " + C.Failing);
+        }
+        std::vector<std::uint8_t> Wire = Bytes("GD6R");
+        Wire.push_back(static_cast<std::uint8_t>(C.Files.size()));
+        if (C.ContentBefore) {
+            Append(Wire, Header(1000, "GOOD    V64"));
+            Append(Wire, Pattern(1000));
+        }
+        EXPECT_EQ(Unit.Captured(), Wire);
+        ASSERT_GE(Events.size(), 2u);
+        EXPECT_EQ(Events[1].Action, gdaSynchronized);
+        EXPECT_EQ(Events.size(), C.ContentBefore ? 3u : 2u);
+        EXPECT_EQ(OpenDescriptors(), FDs);
+    }
+}
+
+TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile) {
+    const std::string Path = Dir.Write("stall.v64", Pattern(100000));
+    const struct {
+        const char* Where;
+        std::uint64_t StallAfter;
+        std::size_t Events;
+    } Cases[] = {{"command", 2, 2}, {"header", 12, 2}, {"second block", 5 + 15 + 40000, 3}, {"last byte", 5 + 15 + 99998, 5}};
+    for (const auto& C : Cases) {
+        TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
+        Stalling.SetCapture(true);
+        GD.SetPortIO(Stalling);
+        Events.clear();
+        const std::size_t FDs = OpenDescriptors();
+        EXPECT_THROW(GD.SendFile(Path), EPortTimeout) << C.Where;
+        EXPECT_EQ(Events.size(), C.Events) << C.Where;
+        EXPECT_EQ(Stalling.Captured().size(), C.StallAfter) << C.Where;
+        EXPECT_EQ(OpenDescriptors(), FDs) << C.Where;
+    }
+}
+
+TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized) {
+    TSimulatedUnit Absent(0x378, TSimMode::Absent);
+    Absent.SetCapture(true);
+    GD.SetPortIO(Absent);
+    EXPECT_THROW(GD.SendFile(Dir.Write("a.v64", Pattern(10))), EPortTimeout);
+    ASSERT_EQ(Events.size(), 1u);
+    EXPECT_EQ(Events[0].Action, gdaSynchronizing);
+    EXPECT_TRUE(Absent.Captured().empty());
+    EXPECT_TRUE(Absent.Files().empty());
+}
+
+TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed) {
+    const std::string Path = Dir.Write("h.v64", Pattern(70000));
+    GD.OnProgress = [](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t P) {
+        if (A == gdaSending && P > 40) throw Exception("stop");
+    };
+    const std::size_t FDs = OpenDescriptors();
+    EXPECT_THROW(GD.SendFile(Path), Exception);
+    EXPECT_EQ(OpenDescriptors(), FDs);
+    EXPECT_EQ(Unit.Files()[0].Received, 32768u);
+}
+
+// Refusals: nothing may reach the port, and no event is raised.
+TEST(Refusal, TooManyEntriesOrTooLargeFiles) {
+    TScratchDir Dir;
+    const std::string Small = Dir.Write("small.v64", Pattern(10));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Files;
+        const char* Says;
+    } Cases[] = {
+        {"256 entries", std::vector<std::string>(256, Small), "Too many files for one transfer: 256"},
+        {"2 GiB", {Dir.Sparse("huge.v64", 2147483648LL)}, "is too large for the unit: 2147483648 bytes"},
+        {"4 GiB + 5 would wrap to 5", {Small, Dir.Sparse("wrap.v64", 4294967301LL)}, "4294967301 bytes"},
+    };
+    for (const auto& C : Cases) {
+        TRecordingPort IO([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
+        TGameDoctor GD(IO);
+        int Events = 0;
+        GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
+        try {
+            GD.SendFiles(C.Files);
+            ADD_FAILURE() << C.Name << ": not refused";
+        } catch (const Exception& E) {
+            EXPECT_NE(E.Message().find(C.Says), std::string::npos) << E.Message();
+        }
+        EXPECT_TRUE(IO.Accesses.empty()) << C.Name;
+        EXPECT_EQ(Events, 0) << C.Name;
+    }
+}
+
+TEST(Refusal, LimitsThemselvesAreAccepted) {
+    TScratchDir Dir;
+    {
+        TSimulatedUnit Unit;
+        TGameDoctor GD(Unit);
+        GD.SendFiles(std::vector<std::string>(255, Dir.Write("empty.v64", {})));
+        EXPECT_EQ(Unit.Files().size(), 255u);
+        EXPECT_EQ(Unit.Fault(), "");
+    }
+    {
+        // Cut short after the size field: its bytes are all that matters here.
+        TSimulatedUnit Unit(0x378, TSimMode::StallAfter, 9);
+        Unit.SetCapture(true);
+        TGameDoctor GD(Unit);
+        EXPECT_THROW(GD.SendFile(Dir.Sparse("max.v64", 2147483647LL)), EPortTimeout);
+        const std::vector<std::uint8_t> Size(Unit.Captured().begin() + 5, Unit.Captured().end());
+        EXPECT_EQ(Size, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
+    }
+}
+
+// The file changes size under the sender: the announced size is what goes out, or the
+// transfer ends with an error, never a loop.
+TEST_F(Transfer, FileChangedWhileSending) {
+    const struct {
+        const char* Name;
+        off_t NewSize;
+        bool Fails;
+        std::uint64_t Received;
+    } Cases[] = {{"truncated", 40000, true, 40000}, {"truncated to a block", 32768, true, 32768}, {"grown", 150000, false, 100000}};
+    for (const auto& C : Cases) {
+        const std::vector<std::uint8_t> Content = Pattern(100000);
+        const std::string Path = Dir.Write("moving.v64", Content);
+        GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t P) {
+            if (A == gdaSending && P < 50) {
+                ASSERT_EQ(::truncate(Path.c_str(), C.NewSize), 0);
+            }
+        };
+        if (C.Fails) {
+            try {
+                GD.SendFile(Path);
+                ADD_FAILURE() << C.Name;
+            } catch (const Exception& E) {
+                EXPECT_EQ(E.Message(), "File " + Path + " ended after " + std::to_string(C.NewSize) +
+                                           " of its 100000 bytes; it was changed while being sent");
+            }
+        } else {
+            GD.SendFile(Path);
+        }
+        ASSERT_EQ(Unit.Files().size(), 1u);
+        EXPECT_EQ(Unit.Files()[0].Size, 100000u) << C.Name;
+        EXPECT_EQ(Unit.Files()[0].Received, C.Received) << C.Name;
+        EXPECT_TRUE(std::equal(Unit.Captured().begin() + 20, Unit.Captured().end(), Content.begin())) << C.Name;
+    }
+}
+
+} // namespace
