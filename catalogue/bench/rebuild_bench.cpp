@@ -107,7 +107,7 @@ public:
     {
         ConsoleReporter::ReportRuns(Runs);
         for (const Run& run : Runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+            if (run.run_type == Run::RT_Iteration)
                 Times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
     }
     std::map<std::string, std::vector<double>> Times;
