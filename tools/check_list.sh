@@ -13,6 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 printf 'x' > "$tmp/s/back\\slash.us"
 printf 'x' > "$tmp/s/$(printf 'tab\there.us')"
 printf 'x' > "$tmp/s/$(printf 'caf\351.us')"
+# A game name with a NUL, a backslash and a control character, stored pair-swapped.
+{ printf '\067\200\100\022'; head -c 28 /dev/zero; printf '\000N\\L\033x              '; } > "$tmp/s/odd.us"
 
 "$cli" list "$tmp/s" > "$tmp/out" || fail "list exit $?"
 tab=$(printf '\t')
@@ -23,6 +25,7 @@ CAF$(printf '\357\277\275').US${tab}ILLEGAL NAME${tab}0 MBit
 COSMIC_BOUNCE.V64${tab}COSMIC BOUNCE       ${tab}64 MBit
 HARBOUR_HOP.USA${tab}ILLEGAL NAME${tab}32 MBit
 MEADOW_QUEST.PAL${tab}MEADOW QUEST (E)    ${tab}32 MBit
+ODD.US${tab}N\\x00L\\\\X\\x1B              ${tab}0 MBit
 TAB\\x09HERE.US${tab}ILLEGAL NAME${tab}0 MBit
 TINY_TANKS.JAP${tab}TINY TANKS          ${tab}16 MBit
 WANT
