@@ -97,23 +97,31 @@ void TStatusBar::paintEvent(QPaintEvent*)
 
 // ---- grid
 
-// Row 0, the fixed header row: it stays above the scrolling rows.
+// Row 0, the fixed header row: it stays above the scrolling rows. It covers the table's own
+// header, which is kept only to reserve the row's height above the body.
 class TGridHeaderStrip : public QWidget {
 public:
-    explicit TGridHeaderStrip(TStringGrid* Grid) : QWidget(Grid), FGrid(Grid)
+    explicit TGridHeaderStrip(TStringGrid* Grid) : QWidget(Grid->horizontalHeader()), FGrid(Grid)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        parentWidget()->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter G(this);
         G.fillRect(rect(), clWindow());
         G.setFont(FGrid->font());
-        const int Offset = FGrid->viewport()->x() - x();
         for (int c = 0; c < FGrid->columnCount(); ++c) {
-            const QRect R(Offset + FGrid->columnViewportPosition(c), 0, FGrid->columnWidth(c), height());
+            const QRect R(FGrid->columnViewportPosition(c), 0, FGrid->columnWidth(c), height());
             G.fillRect(R, clActiveBorder());
             DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
             G.setPen(clWindowText());
@@ -128,12 +136,12 @@ private:
 
 TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TGridHeaderStrip(this))
 {
-    horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
     setShowGrid(false);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -156,10 +164,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TG
 
 void TStringGrid::PlaceHeader()
 {
-    const int Height = DefaultRowHeight();
-    setViewportMargins(0, Height, 0, 0);
-    const QRect V = viewport()->geometry();
-    FHeader->setGeometry(V.x(), V.y() - Height, V.width(), Height);
+    horizontalHeader()->setFixedHeight(DefaultRowHeight());
     FHeader->update();
 }
 

@@ -32,12 +32,11 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     Edge(R, Outer1, Outer2);
     Edge(R.adjusted(1, 1, -1, -1), Inner1, Inner2);
 
-    // Glyph and caption centred together, the glyph at the left with 4 pixels before the text.
+    // Margin 0: the glyph against the left edge inside the bevel, the caption 4 pixels after it.
     const int Spacing = 4;
     const int TextWidth = G.fontMetrics().horizontalAdvance(text());
-    const int Total = FGlyph.width() + Spacing + TextWidth;
     const int Shift = Down ? 1 : 0;
-    int X = (R.width() - Total) / 2 + Shift;
+    int X = 2 + Shift;
     G.drawPixmap(X, (R.height() - FGlyph.height()) / 2 + Shift, FGlyph);
     X += FGlyph.width() + Spacing;
     G.setPen(isEnabled() ? clWindowText() : clBtnShadow());
@@ -46,22 +45,22 @@ void TSpeedButton::paintEvent(QPaintEvent*)
 
 QPixmap LetterDGlyph()
 {
-    // 15 × 15 in the 16-colour palette: '#' teal, '+' light teal highlight, '.' transparent.
+    // 15 × 15 in the 16-colour palette: '#' teal, '+' cyan light edge, '.' transparent.
     static const char* const Rows[15] = {
         "...............",
-        "..##########...",
-        "..#++++++++##..",
-        "..#+######+##..",
-        "..#+##...##+##.",
-        "..#+##....#+##.",
-        "..#+##....#+##.",
-        "..#+##....#+##.",
-        "..#+##....#+##.",
-        "..#+##....#+##.",
-        "..#+##...##+##.",
-        "..#+######+##..",
-        "..#++++++++##..",
-        "..##########...",
+        ".+++++++++.....",
+        ".+#########....",
+        ".+###....###...",
+        ".+###.....###..",
+        ".+###......###.",
+        ".+###......###.",
+        ".+###......###.",
+        ".+###......###.",
+        ".+###......###.",
+        ".+###.....###..",
+        ".+###....###...",
+        ".+#########....",
+        ".##########....",
         "...............",
     };
     QImage Image(15, 15, QImage::Format_ARGB32);

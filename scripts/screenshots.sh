@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Screenshots of the program on a directory of sample images, under a virtual X display with
+# a window manager: the main window active and inactive, the command menu, the preferences
+# window on each page and the about window.
+# Usage: scripts/screenshots.sh [OUTPUT_DIR] [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$here/build/screenshots}")
+build=$(realpath -m "${2:-$here/build}")
+"$here/scripts/install-deps.sh" --display
+
+cmake -S "$here" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j"$(nproc)" --target skarvello skarvello-make-samples
+samples="$build/samples"
+"$build/tools/skarvello-make-samples" "$samples" >/dev/null
+mkdir -p "$out"
+
+display=:$((90 + RANDOM % 100))
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+cd "$samples"
+"$build/app/skarvello" --simulate >"$out/skarvello.out" 2>"$out/skarvello.err" &
+app=$!
+pids+=($app)
+main=$(xdotool search --sync --onlyvisible --name '^Skarvello v1\.0b$' | head -n 1)
+sleep 1
+
+# The main window's outer top left and size, in screen pixels.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+# Client area offset inside the window: 3-pixel border, 18-pixel title bar, 1-pixel gap.
+cx=$((mx + 3)) cy=$((my + 22))
+
+shot() { sleep 0.6; import -window root "$out/$1.png"; }
+shot_main() { sleep 0.6; import -window root -crop "$((mw + 40))x$((mh + 40))+$((mx - 20))+$((my - 20))" +repage "$out/$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+# The active window's outer top left, into wx and wy.
+active() { sleep 0.6; eval "$(xdotool getactivewindow getwindowgeometry --shell)"; wx=$X wy=$Y; }
+
+shot_main main-active
+
+# Another program's window takes the focus.
+xmessage -geometry +40+40 "another program" &
+other=$!
+pids+=($other)
+sleep 0.8
+xdotool search --sync --onlyvisible --class xmessage windowactivate 2>/dev/null || true
+shot_main main-inactive
+kill "$other"
+xdotool windowactivate --sync "$main"
+
+# "DD" opens the menu over the lower left corner.
+click $((cx + 27)) $((cy + 388))
+shot_main menu-open
+
+# The menu's labels, relative to its top left (placed against the main window).
+menu_x=$((mx + 5)) menu_y=$((my + mh - 219 - 20))
+click $((menu_x + 68)) $((menu_y + 154))        # Preferences
+active
+shot prefs-directories
+click $((wx + 9 + 100)) $((wy + 9 + 10))        # the "Printer Options" tab
+shot prefs-printer
+click $((wx + 4 + 232 + 32)) $((wy + 4 + 250 + 6))   # Close Prefs
+sleep 0.5
+
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 178))        # About Program
+active
+shot about
+click $((wx + 368 + 44)) $((wy + 266 + 6))      # Close About
+shot_main main-after-about
+
+# Dragging the title bar moves the window.
+xdotool mousemove $((mx + 200)) $((my + 10)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove $((mx + 200 + 8 * step)) $((my + 10 + 6 * step)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ "$X" -eq "$mx" ] && [ "$Y" -eq "$my" ]; then echo "dragging the title bar did not move the window" >&2; exit 1; fi
+echo "title bar drag: window moved from $mx,$my to $X,$Y"
+mx=$X my=$Y cx=$((mx + 3)) cy=$((my + 22)) menu_x=$((mx + 5)) menu_y=$((my + mh - 219 - 20))
+shot_main main-moved
+
+# Quit Program ends the run.
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 202))
+for _ in $(seq 30); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then echo "skarvello did not quit" >&2; exit 1; fi
+ls "$out"/*.png
