@@ -38,10 +38,16 @@ void TForm::Close()
     FormClose();
     // exit, not quit: quit would first offer a close to every window, running their close
     // handlers a second time.
-    if (IsMainForm())
+    if (IsMainForm()) {
         QCoreApplication::exit(0);
-    else
-        hide();
+        return;
+    }
+    const bool WasActive = isActiveWindow();
+    hide();
+    // Input goes back to the main window, as the desktop would hand it on, unless a secondary
+    // window is about to take it (the main window is disabled then).
+    if (WasActive && MainForm && MainForm->isVisible() && MainForm->isEnabled())
+        MainForm->activateWindow();
 }
 
 bool TForm::event(QEvent* E)

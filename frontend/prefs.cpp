@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -111,9 +112,12 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     DriveComboBox1->DirList = DirectoryListBox1;
     CheckBox1 = new QCheckBox(QStringLiteral("Remember last directory..."), TabSheet1);
     CheckBox1->setGeometry(8, 184, 145, 17);
+    // Grows only if the substitute font would cut the caption off.
+    CheckBox1->resize(std::max(145, CheckBox1->sizeHint().width()), 17);
 
     Label3 = new QLabel(QStringLiteral("Choose the printer of your choice:"), TabSheet3);
     Label3->setGeometry(16, 16, 159, 13);
+    Label3->adjustSize(); // a classic label sizes itself to its text, which is wider in this font
     RadioButton1 = new QRadioButton(QStringLiteral("Printer Port 1 (LPT1)"), TabSheet3);
     RadioButton1->setGeometry(16, 48, 129, 17);
     RadioButton2 = new QRadioButton(QStringLiteral("Printer Port 2 (LPT2)"), TabSheet3);

@@ -1,5 +1,8 @@
 #include "windowset.h"
 
+#include <QCoreApplication>
+#include <unistd.h>
+
 #include "about.h"
 #include "catalogue/mainform.h"
 #include "menu.h"
@@ -7,10 +10,20 @@
 
 void CreateWindowSet(TPortIO& PortIO)
 {
+    // The main window settles on the process's current directory when first shown, so the
+    // stored start directory is entered before it exists. A failure just stays put.
+    const std::string Start = StartDirectory(LoadPrefs());
+    if (!Start.empty() && chdir(Start.c_str()) != 0) {
+        // stays in the current directory
+    }
+
     FMain = new TFMain(PortIO);
     FAbout = new TFAbout;
     FPrefs = new TFPrefs;
     FMenu = new TFMenu;
+
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, FMain,
+                     [] { StoreLastDirectory(FMain->Directory()); });
 }
 
 void DestroyWindowSet()

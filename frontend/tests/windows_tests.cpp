@@ -1,0 +1,440 @@
+// The command menu, the preferences and the about window, driven through their window
+// handles over the real main window, with the simulated unit on the port.
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <unistd.h>
+
+#include "catalogue/mainform.h"
+#include "catalogue/tests/scratchdir.h"
+#include "catalogue/ui/browse.h"
+#include "device/simunit.h"
+#include "frontend/about.h"
+#include "frontend/application.h"
+#include "frontend/menu.h"
+#include "frontend/prefs.h"
+#include "frontend/theme.h"
+#include "frontend/windowset.h"
+
+namespace {
+
+QPoint Centre(QWidget* W) { return W->mapTo(W->window(), W->rect().center()); }
+
+// Moves onto a control and clicks it, as a user's pointer does.
+void Click(QWidget* W, Qt::MouseButton Button = Qt::LeftButton)
+{
+    QTest::mouseMove(W->window()->windowHandle(), Centre(W));
+    QTest::mouseClick(W->window()->windowHandle(), Button, {}, Centre(W));
+}
+
+std::string Cwd() { return std::filesystem::current_path().string(); }
+
+int RowOf(const std::string& RealName)
+{
+    for (int R = 1; R < FMain->StringGrid1->rowCount(); ++R)
+        if (FMain->StringGrid1->RowFileName(R) == RealName)
+            return R;
+    return -1;
+}
+
+} // namespace
+
+class TWindowsTests : public QObject {
+    Q_OBJECT
+    TScratchDir Dir;
+    std::string Other; // a second directory to start in
+    TSimulatedUnit Unit{LPT1Base};
+    TSimulatedUnit Absent{LPT1Base, TSimMode::Absent};
+    QStringList Reports;
+    QList<QUrl> Opened;
+    int Delivered = 0;
+
+    // The window set as a run builds it, started in Start.
+    void Build(const std::string& Start)
+    {
+        QVERIFY(::chdir(Start.c_str()) == 0);
+        CreateWindowSet(Unit);
+        FMain->OnDelivered = [this] { ++Delivered; };
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+    }
+
+    // Ends a run the way a user does, with "Quit Program", through the event loop.
+    void QuitThroughMenu()
+    {
+        QMetaObject::invokeMethod(FMain, [] {
+            FMain->SpeedButton1->click();
+            FMenu->Show();
+            QVERIFY(QTest::qWaitForWindowActive(FMenu));
+            Click(FMenu->Label3);
+        }, Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    void OpenMenu()
+    {
+        Click(FMain->SpeedButton1);
+        QVERIFY(QTest::qWaitForWindowActive(FMenu));
+    }
+
+    void ClearSettings()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello").clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Dir.Write("alpha.v64", SwappedImage("EXAMPLE GAME        ", 100000));
+        // Same capitalised name, other content: only the real name tells them apart.
+        Dir.Write("Case.v64", SwappedImage("LOWER CASE          ", 40000));
+        Dir.Write("CASE.V64", SwappedImage("UPPER CASE          ", 70000));
+        Other = Dir.File("other");
+        std::filesystem::create_directory(Other);
+        Dir.Write("other/beta.v64", SwappedImage("BETA                "));
+        SetReportSink([this](const QString& Caption, const QString& Text) {
+            Reports << Caption + "|" + Text;
+        });
+        SetLinkOpener([this](const QUrl& Link) { Opened << Link; });
+    }
+
+    void init()
+    {
+        ClearSettings();
+        Reports.clear();
+        Opened.clear();
+        Delivered = 0;
+        Build(Dir.Path);
+    }
+
+    void cleanup() { DestroyWindowSet(); }
+
+    void cleanupTestCase()
+    {
+        SetReportSink(nullptr);
+        SetLinkOpener(nullptr);
+    }
+
+    void DeliverImageSendsTheSelectedFile()
+    {
+        const int Row = RowOf("alpha.v64");
+        QVERIFY(Row > 0);
+        FMain->StringGrid1->setCurrentCell(Row, 0);
+        QList<int> Progress;
+        connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int V) { Progress << V; });
+        QStringList BeforeSend;
+        const TProgressEvent Shown = FMain->GameDoctor1.OnProgress;
+        FMain->GameDoctor1.OnProgress = [&](TGameDoctorAction A, std::string F, std::uint8_t N, std::uint8_t P) {
+            if (BeforeSend.isEmpty())
+                BeforeSend << FMain->StatusBar1->PanelText(0) << FMain->StatusBar1->PanelText(3);
+            Shown(A, F, N, P);
+        };
+
+        OpenMenu();
+        Click(FMenu->Label1);
+
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QVERIFY(FMenu->isHidden());
+        QCOMPARE(BeforeSend, (QStringList{" Sending ALPHA.V64... ", " T: 0 / 0 "}));
+        const std::vector<TReceivedFile> Files = Unit.Files();
+        QCOMPARE(Files.size(), std::size_t(1));
+        QCOMPARE(Files[0].NameField, std::string("ALPHA   V64"));
+        QCOMPARE(Files[0].Size, std::uint32_t(std::filesystem::file_size(Dir.File("alpha.v64"))));
+        QCOMPARE(Files[0].Received, std::uint64_t(Files[0].Size));
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
+        QCOMPARE(FMain->ProgressBar1->maximum(), 100);
+        QVERIFY(Progress.contains(100));
+        QCOMPARE(Progress.last(), 0);
+        QCOMPARE(Delivered, 1);
+    }
+
+    void NamesDifferingOnlyByCaseSendTheRowsOwnFile_data()
+    {
+        QTest::addColumn<QString>("RealName");
+        QTest::newRow("mixed case") << "Case.v64";
+        QTest::newRow("capitals") << "CASE.V64";
+    }
+    void NamesDifferingOnlyByCaseSendTheRowsOwnFile()
+    {
+        QFETCH(QString, RealName);
+        const int Row = RowOf(RealName.toStdString());
+        QVERIFY(Row > 0);
+        FMain->StringGrid1->setCurrentCell(Row, 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QCOMPARE(Unit.Files().at(0).Size,
+                 std::uint32_t(std::filesystem::file_size(Dir.File(RealName.toStdString()))));
+    }
+
+    void AFailedDeliveryIsReportedAndTheNextStartsAfresh()
+    {
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        FMain->GameDoctor1.SetPortIO(Absent);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
+        QCOMPARE(Delivered, 1);
+        QVERIFY(FMenu->isHidden());
+
+        FMain->GameDoctor1.SetPortIO(Unit);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
+        QCOMPARE(Unit.Files().size(), std::size_t(1));
+    }
+
+    void MenuSitsOverTheMainWindowsCornerOnEveryActivation()
+    {
+        OpenMenu();
+        const QRect Main = FMain->frameGeometry();
+        QCOMPARE(FMenu->frameGeometry(), QRect(Main.left() + 5, Main.bottom() + 1 - 20 - 219, 121, 219));
+
+        // Frames as the pointer left them, then hidden by the next activation.
+        QTest::mouseMove(FMenu->windowHandle(), Centre(FMenu->Label2));
+        QVERIFY(FMenu->Bevel2->isVisible());
+        FMain->move(FMain->pos() + QPoint(40, 30));
+        QCOMPARE(FMenu->frameGeometry().topLeft(), QPoint(Main.left() + 5, Main.bottom() + 1 - 239));
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+        FMenu->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMenu));
+        QCOMPARE(FMenu->frameGeometry().topLeft(), FMain->frameGeometry().bottomLeft() + QPoint(5, 1 - 20 - 219));
+        for (TBevel* B : {FMenu->Bevel1, FMenu->Bevel2, FMenu->Bevel3, FMenu->Bevel4})
+            QVERIFY(B->isHidden());
+    }
+
+    void SecondaryWindowsTakeTheMainWindowsInput_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("preferences") << "Preferences";
+        QTest::newRow("about") << "About Program";
+    }
+    void SecondaryWindowsTakeTheMainWindowsInput()
+    {
+        QFETCH(QString, Command);
+        const bool Prefs = Command == "Preferences";
+        THighlightLabel* Item = Prefs ? FMenu->Label4 : FMenu->Label2;
+        TForm* Window = Prefs ? static_cast<TForm*>(FPrefs) : static_cast<TForm*>(FAbout);
+        THighlightLabel* CloseLabel = Prefs ? FPrefs->label1 : FAbout->Label3;
+        QCOMPARE(Item->text(), Command);
+
+        for (int Opening = 0; Opening < 2; ++Opening) {
+            OpenMenu();
+            Click(Item);
+            QVERIFY(QTest::qWaitForWindowActive(Window));
+            QVERIFY(FMenu->isHidden());
+            QVERIFY(Item->Frame()->isHidden());
+            QVERIFY(!FMain->isEnabled());
+            QVERIFY(CloseLabel->Frame()->isHidden());
+
+            // The main window's "DD" is dead while the secondary window is up.
+            QTest::mouseClick(FMain->windowHandle(), Qt::LeftButton, {}, Centre(FMain->SpeedButton1));
+            QVERIFY(FMenu->isHidden());
+
+            Click(CloseLabel);
+            QVERIFY(Window->isHidden());
+            QVERIFY(FMain->isEnabled());
+            QVERIFY(QTest::qWaitForWindowActive(FMain));
+        }
+    }
+
+    void QuitProgramEndsTheRun()
+    {
+        QuitThroughMenu();
+        QVERIFY(FMain->isVisible()); // the run ends; nothing was hidden on the way
+    }
+
+    void RememberLastDirectorySwitchesTheDirectoryControls()
+    {
+        // Each toggle must land on exactly one of the two looks.
+        for (int Toggle = 0; Toggle < 3; ++Toggle) {
+            FPrefs->CheckBox1->click();
+            const bool Remember = FPrefs->CheckBox1->isChecked();
+            QCOMPARE(Remember, Toggle % 2 == 0);
+            for (QWidget* W : {static_cast<QWidget*>(FPrefs->Label2),
+                               static_cast<QWidget*>(FPrefs->DriveComboBox1),
+                               static_cast<QWidget*>(FPrefs->DirectoryListBox1)})
+                QCOMPARE(W->isEnabled(), !Remember);
+            for (QWidget* W : {static_cast<QWidget*>(FPrefs->DriveComboBox1),
+                               static_cast<QWidget*>(FPrefs->DirectoryListBox1)})
+                QCOMPARE(W->palette().color(QPalette::Disabled, QPalette::Base),
+                         Remember ? clInactiveBorder() : clWindow());
+            QCOMPARE(FPrefs->Label2->palette().color(QPalette::Active, QPalette::WindowText), clWindowText());
+        }
+    }
+
+    void PreferencesStartFromTheBuiltStateWithoutStoredChoices()
+    {
+        QCOMPARE(FPrefs->PageControl1->currentWidget(), FPrefs->TabSheet1);
+        QVERIFY(!FPrefs->CheckBox1->isChecked());
+        QVERIFY(FPrefs->RadioButton1->isChecked());
+        QVERIFY(!FPrefs->RadioButton2->isChecked());
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Dir.Path);
+        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT1);
+        QCOMPARE(Cwd(), Dir.Path);
+    }
+
+    void PreferencesKeepTheirStateBetweenOpenings()
+    {
+        OpenMenu();
+        Click(FMenu->Label4);
+        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        Click(FPrefs->RadioButton2);
+        FPrefs->CheckBox1->setChecked(true);
+        FPrefs->DirectoryListBox1->SetDirectory(Other);
+        Click(FPrefs->label1);
+
+        OpenMenu();
+        Click(FMenu->Label4);
+        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        QCOMPARE(FPrefs->PageControl1->currentWidget(), FPrefs->TabSheet3);
+        QVERIFY(FPrefs->RadioButton2->isChecked());
+        QVERIFY(FPrefs->CheckBox1->isChecked());
+        QVERIFY(!FPrefs->DirectoryListBox1->isEnabled());
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Other);
+        Click(FPrefs->label1);
+    }
+
+    void ThePrinterPortChoiceTakesEffectAndIsKept()
+    {
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        FPrefs->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        Click(FPrefs->RadioButton2);
+        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
+        QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT2Base);
+
+        DestroyWindowSet();
+        Build(Dir.Path);
+        QVERIFY(FPrefs->RadioButton2->isChecked());
+        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
+
+        // The unit on the first port no longer hears the deliveries.
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        FMain->GameDoctor1.SetPortIO(Unit);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
+    }
+
+    void TheNextRunStartsInTheChosenDirectory_data()
+    {
+        // Remember: "Remember last directory..." checked; the run ends in Other after the
+        // default directory was set to Dir (or the other way round).
+        QTest::addColumn<bool>("Remember");
+        QTest::addColumn<bool>("DefaultIsOther");
+        QTest::addColumn<bool>("EndInOther");
+        QTest::addColumn<bool>("StartsInOther");
+        QTest::newRow("default directory") << false << true << false << true;
+        QTest::newRow("default, last ignored") << false << false << true << false;
+        QTest::newRow("last directory") << true << false << true << true;
+    }
+    void TheNextRunStartsInTheChosenDirectory()
+    {
+        QFETCH(bool, Remember);
+        QFETCH(bool, DefaultIsOther);
+        QFETCH(bool, EndInOther);
+        QFETCH(bool, StartsInOther);
+        // Chosen by moving the list away and back, as a user would.
+        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Dir.Path : Other);
+        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Other : Dir.Path);
+        FPrefs->CheckBox1->setChecked(Remember);
+        if (EndInOther)
+            FMain->DirectoryListBox1->SetDirectory(Other);
+        QuitThroughMenu();
+        DestroyWindowSet();
+
+        Build("/");
+        const std::string Expected = StartsInOther ? Other : Dir.Path;
+        QCOMPARE(Cwd(), Expected);
+        QCOMPARE(FMain->Directory(), Expected);
+        QCOMPARE(FPrefs->CheckBox1->isChecked(), Remember);
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), DefaultIsOther ? Other : Dir.Path);
+    }
+
+    void AStoredDirectoryThatIsGoneLeavesTheRunWhereItIs()
+    {
+        const std::string Gone = Dir.File("gone");
+        std::filesystem::create_directory(Gone);
+        FPrefs->DirectoryListBox1->SetDirectory(Gone);
+        DestroyWindowSet();
+        std::filesystem::remove(Gone);
+
+        Build(Other);
+        QCOMPARE(Cwd(), Other);
+        QCOMPARE(FMain->Directory(), Other);
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Other);
+        QVERIFY(Reports.isEmpty());
+    }
+
+    void TheAboutWindowShowsTheProgramsNotice()
+    {
+        const QStringList Lines = FAbout->Memo1->text().split('\n');
+        QCOMPARE(Lines.size(), 13);
+        QCOMPARE(Lines, TFAbout::MemoLines());
+        QCOMPARE(Lines.first(), QString("Skarvello v64"));
+        QCOMPARE(FAbout->Memo1->palette().color(QPalette::WindowText), clActiveCaption());
+        QCOMPARE(FAbout->Memo1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(FAbout->Memo1->textInteractionFlags(), Qt::NoTextInteraction);
+        QCOMPARE(FAbout->Memo1->cursor().shape(), Qt::ForbiddenCursor);
+        QVERIFY(FAbout->Label1->text().startsWith("http"));
+        QVERIFY(FAbout->Label2->text().startsWith("mailto:"));
+    }
+
+    void LinksChangeColourAndOpenTheirOwnText()
+    {
+        const QColor Blue(0, 0, 255), Red(255, 0, 0);
+        FMain->Disable();
+        FAbout->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FAbout));
+        QWindow* W = FAbout->windowHandle();
+        QCOMPARE(FAbout->Label1->FontColor(), Blue);
+        QCOMPARE(FAbout->Label2->FontColor(), Blue);
+
+        // Hovering changes nothing.
+        QTest::mouseMove(W, Centre(FAbout->Label1));
+        QCOMPARE(FAbout->Label1->FontColor(), Blue);
+
+        // Pressed: greyed; released far away: still opens.
+        QTest::mousePress(W, Qt::LeftButton, {}, Centre(FAbout->Label1));
+        QCOMPARE(FAbout->Label1->FontColor(), clInactiveCaption());
+        QVERIFY(Opened.isEmpty());
+        QTest::mouseMove(W, QPoint(100, 100));
+        QTest::mouseRelease(W, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(FAbout->Label1->FontColor(), Red);
+        QCOMPARE(Opened, QList<QUrl>{QUrl(FAbout->Label1->text())});
+
+        // Any button opens.
+        Click(FAbout->Label2, Qt::RightButton);
+        QCOMPARE(FAbout->Label2->FontColor(), Red);
+        QCOMPARE(Opened.size(), 2);
+        QCOMPARE(Opened[1].toString(), FAbout->Label2->text());
+
+        // Used links stay red through closing and reopening.
+        Click(FAbout->Label3);
+        QVERIFY(FAbout->isHidden());
+        QVERIFY(FMain->isEnabled());
+        FAbout->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FAbout));
+        QCOMPARE(FAbout->Label1->FontColor(), Red);
+        QCOMPARE(FAbout->Label2->FontColor(), Red);
+        FAbout->Close();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    TApplication App(argc, argv);
+    ApplyTheme();
+    TWindowsTests Tests;
+    return QTest::qExec(&Tests, argc, argv);
+}
+
+#include "windows_tests.moc"
