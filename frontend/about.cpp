@@ -118,26 +118,31 @@ QPixmap TFAbout::Logo()
     P.setBrush(Moon);
     P.drawEllipse(QPointF(150, 60), 26, 26);
 
-    // A cormorant on a rock, drying its wings: the bird the program is named after.
-    P.setBrush(QColor(0x10, 0x14, 0x18));
-    P.drawEllipse(QRectF(60, 150, 95, 26)); // the rock
-    QPainterPath Bird;
-    Bird.moveTo(104, 152);                  // feet
-    Bird.cubicTo(96, 136, 96, 118, 102, 104); // back of the body
-    Bird.cubicTo(70, 92, 44, 70, 30, 54);   // left wing, upper edge
-    Bird.cubicTo(50, 86, 72, 104, 100, 118);
-    Bird.lineTo(104, 120);
-    Bird.cubicTo(104, 100, 106, 88, 108, 80); // neck
-    Bird.cubicTo(110, 72, 118, 70, 124, 74);  // head
-    Bird.lineTo(136, 78);                     // beak
-    Bird.lineTo(122, 80);
-    Bird.cubicTo(116, 86, 114, 96, 116, 118);
-    Bird.cubicTo(142, 104, 162, 86, 184, 56); // right wing
-    Bird.cubicTo(170, 72, 146, 92, 118, 104);
-    Bird.cubicTo(122, 120, 120, 138, 112, 152);
-    Bird.closeSubpath();
-    P.setBrush(QColor(0x0A, 0x0C, 0x0E));
-    P.drawPath(Bird);
+    // A cormorant on a rock, drying its wings: the bird the program is named after (the
+    // same figure as the desktop icon, drawn in the icon's units).
+    P.save();
+    P.translate(107, 150);
+    P.scale(2.4, 2.4);
+    P.translate(-64, -68);
+    P.setBrush(QColor(0x15, 0x19, 0x1D));
+    P.drawEllipse(QPointF(64, 70), 22, 6);
+    P.setBrush(QColor(0x05, 0x07, 0x0A));
+    const QPolygonF LeftWing({{60, 68}, {60, 50}, {46, 44}, {32, 30}, {36, 42}, {30, 40}, {38, 50}, {56, 58}, {59, 58}});
+    const QPolygonF RightWing({{68, 68}, {68, 50}, {82, 44}, {96, 30}, {92, 42}, {98, 40}, {90, 50}, {72, 58}, {69, 58}});
+    P.drawPolygon(LeftWing);
+    P.drawPolygon(RightWing);
+    QPainterPath Body;
+    Body.moveTo(58, 68);
+    Body.cubicTo(56, 60, 57, 52, 60, 47);
+    Body.cubicTo(61, 42, 62, 38, 62, 34);
+    Body.cubicTo(62, 30, 65, 28, 68, 29);
+    Body.lineTo(76, 31);
+    Body.lineTo(68, 33);
+    Body.cubicTo(67, 37, 67, 42, 68, 47);
+    Body.cubicTo(71, 52, 72, 60, 70, 68);
+    Body.closeSubpath();
+    P.drawPath(Body);
+    P.restore();
 
     // Ripples of moonlight.
     P.setPen(QPen(QColor(0xC8, 0xD8, 0xE8, 160), 1.2));
