@@ -243,6 +243,11 @@ void TStringGrid::SetColWidth(int Col, int Width)
     FHeader->update();
 }
 
+QWidget* TStringGrid::FixedRowStrip() const
+{
+    return FHeader;
+}
+
 int TStringGrid::ColWidth(int Col) const
 {
     return columnWidth(Col);
@@ -304,7 +309,7 @@ TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
 
     // Only these surfaces close the menu; the others keep mouse tracking off, so moves over
     // them are not seen at all.
-    FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(), StringGrid1->findChild<TGridHeaderStrip*>(),
+    FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(), StringGrid1->FixedRowStrip(),
                      StatusBar1};
     for (QObject* S : FMenuSurfaces) {
         static_cast<QWidget*>(S)->setMouseTracking(true);

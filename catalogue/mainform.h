@@ -56,6 +56,8 @@ public:
     int DefaultRowHeight() const;
     void SetColWidth(int Col, int Width);
     int ColWidth(int Col) const;
+    // The widget that paints the fixed row above the body.
+    QWidget* FixedRowStrip() const;
 
 private:
     TGridHeaderStrip* FHeader;

@@ -80,6 +80,14 @@ shot about
 click $((wx + 368 + 44)) $((wy + 266 + 6))      # Close About
 shot_main main-after-about
 
+# Deliver Image sends the selected row (the first) to the simulated unit.
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 18))
+for _ in $(seq 600); do grep -q '^received' "$out/skarvello.out" && break; sleep 0.1; done
+shot_main main-delivered
+grep '^received' "$out/skarvello.out" || { echo "no delivery reported" >&2; exit 1; }
+
 # Dragging the title bar moves the window.
 xdotool mousemove $((mx + 200)) $((my + 10)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove $((mx + 200 + 8 * step)) $((my + 10 + 6 * step)); sleep 0.05; done

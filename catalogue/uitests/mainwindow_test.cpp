@@ -298,6 +298,7 @@ private slots:
             {FMain->Panel1, {180, 5}, true},
             {FMain->DirectoryListBox1->viewport(), {20, 100}, true},
             {FMain->StringGrid1->viewport(), {50, 40}, true},
+            {FMain->StringGrid1->FixedRowStrip(), {50, 8}, true},
             {FMain->StatusBar1, {20, 10}, true},
             {FMain->StatusBar1, {500, 10}, true},
             {FMain->DriveComboBox1, {30, 8}, false},
