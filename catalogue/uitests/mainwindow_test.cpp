@@ -359,6 +359,40 @@ private slots:
         FMain->DirectoryListBox1->SetDirectory(Dir.Path);
     }
 
+    void driveChangeMovesTheTreeAndAFailedOneIsReported()
+    {
+        const std::string Card = Dir.File("card"), NoMedium = Dir.File("nomedium");
+        std::filesystem::create_directories(Card + "/roms");
+        TFileListBox Files;
+        TDirectoryListBox Tree(nullptr);
+        TDriveComboBox Drives(nullptr, {"/", Card, NoMedium});
+        Tree.Drives = Drives.Drives();
+        Tree.FileList = &Files;
+        Drives.DirList = &Tree;
+        int Changes = 0;
+        Tree.OnChange = [&] { ++Changes; };
+        Tree.SetDirectory(Sub);
+
+        Choose(&Drives, 1);
+        QCOMPARE(Tree.Directory(), Card);
+        QCOMPARE(Files.Directory(), Card);
+        Tree.SetDirectory(Card + "/roms");
+        Choose(&Drives, 0);
+        QCOMPARE(Tree.Directory(), Sub);        // each drive keeps its current directory
+        Choose(&Drives, 1);
+        QCOMPARE(Tree.Directory(), Card + "/roms");
+        QCOMPARE(Changes, 5);
+        Choose(&Drives, 1);                     // the drive already shown: nothing happens
+        QCOMPARE(Changes, 5);
+
+        Choose(&Drives, 2);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY(Reports[0].endsWith("."));
+        QCOMPARE(Tree.Directory(), Card + "/roms");
+        QCOMPARE(Files.Directory(), Card + "/roms");
+        QCOMPARE(Drives.currentIndex(), 2);
+    }
+
     void mountedDrives()
     {
         const std::string Mounts =
