@@ -175,6 +175,31 @@ private slots:
         QCOMPARE(Column(FMain->StringGrid1, 0), Rows);
     }
 
+    void titleBarPaintsTheStateAndDragsTheWindow()
+    {
+        auto Ends = [] {
+            const QImage I = FMain->CaptionControl1->grab().toImage();
+            return std::pair(I.pixelColor(0, I.height() / 2), I.pixelColor(I.width() - 1, I.height() / 2));
+        };
+        QCOMPARE(Ends(), std::pair(QColor(Qt::black), clActiveCaption()));
+        QWidget Other;
+        Other.show();
+        Other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Other));
+        QCOMPARE(Ends(), std::pair(QColor(Qt::black), clInactiveCaption()));
+        FMain->Show();
+        QVERIFY(QTest::qWaitForWindowActive(FMain));
+
+        // Where the platform offers no system move, as here, the bar moves the window itself.
+        const QPoint Start = FMain->pos(), Grab = InWindow(FMain->CaptionControl1, {200, 9});
+        QTest::mousePress(FMain->windowHandle(), Qt::LeftButton, {}, Grab);
+        QTest::mouseMove(FMain->windowHandle(), Grab + QPoint(30, 20));
+        // The window has moved under the pointer: the same screen point is the old local one.
+        QTest::mouseRelease(FMain->windowHandle(), Qt::LeftButton, {}, Grab);
+        QCOMPARE(FMain->pos(), Start + QPoint(30, 20));
+        FMain->move(Start);
+    }
+
     void firstCatalogueOfTheCurrentDirectory()
     {
         QCOMPARE(FMain->Directory(), Dir.Path);
