@@ -1,5 +1,4 @@
 // The shared window idioms: highlight labels, the Close rules, the top-level report.
-#include <QMouseEvent>
 #include <QTest>
 
 #include "frontend/application.h"
@@ -45,16 +44,19 @@ protected:
     void FormActivate() override { Group.HideAll(); }
 };
 
+// Throws from its handler of two events of its own: a known error and something else.
 class TThrowingWidget : public TForm {
 public:
-    bool ThrowKnown = true;
+    static constexpr QEvent::Type Known = QEvent::User, Unknown = QEvent::Type(QEvent::User + 1);
 
 protected:
-    void mousePressEvent(QMouseEvent*) override
+    bool event(QEvent* E) override
     {
-        if (ThrowKnown)
+        if (E->type() == Known)
             throw Exception("Error waiting for port response");
-        throw 42;
+        if (E->type() == Unknown)
+            throw 42;
+        return TForm::event(E);
     }
 };
 
@@ -235,14 +237,11 @@ private slots:
         SetApplicationTitle(QStringLiteral("Skarvello, v1.0"));
 
         TThrowingWidget W;
-        W.setFixedSize(50, 50);
-        W.Show();
-        QVERIFY(QTest::qWaitForWindowActive(&W));
         bool After = false;
-        // Both errors and the later event are handled by the running loop, which the main
+        // Both errors and the later call are handled by the running loop, which the main
         // window's Close ends last.
-        QMetaObject::invokeMethod(&W, [&] { QTest::mousePress(W.windowHandle(), Qt::LeftButton); QTest::mouseRelease(W.windowHandle(), Qt::LeftButton); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(&W, [&] { W.ThrowKnown = false; QTest::mouseClick(W.windowHandle(), Qt::LeftButton); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(&W, new QEvent(TThrowingWidget::Known));
+        QCoreApplication::postEvent(&W, new QEvent(TThrowingWidget::Unknown));
         QMetaObject::invokeMethod(&W, [&] { After = true; Main->Close(); }, Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
         SetReportSink(nullptr);
