@@ -48,6 +48,8 @@ TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : Q
     setFocusPolicy(Qt::NoFocus);
     setFont(VerdanaBold13(true));
     SetFontColor(clBlue);
+    // Hovering a link changes nothing, not even the panel beneath it.
+    setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void TLinkLabel::SetFontColor(const QColor& Color)

@@ -397,9 +397,15 @@ private slots:
         QCOMPARE(FAbout->Label1->FontColor(), Blue);
         QCOMPARE(FAbout->Label2->FontColor(), Blue);
 
-        // Hovering changes nothing.
+        // Hovering changes nothing, neither the link nor the frame of "Close About"; the
+        // panel beneath does hide that frame.
+        QTest::mouseMove(W, Centre(FAbout->Label3));
+        QVERIFY(FAbout->Bevel3->isVisible());
         QTest::mouseMove(W, Centre(FAbout->Label1));
         QCOMPARE(FAbout->Label1->FontColor(), Blue);
+        QVERIFY(FAbout->Bevel3->isVisible());
+        QTest::mouseMove(W, QPoint(400, 290));
+        QVERIFY(FAbout->Bevel3->isHidden());
 
         // Pressed: greyed; released far away: still opens.
         QTest::mousePress(W, Qt::LeftButton, {}, Centre(FAbout->Label1));
