@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <filesystem>
 
 #include "frontend/application.h"
@@ -89,13 +90,36 @@ void TStatusBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < PanelCount; ++i) {
         const QRect R = PanelRect(i);
         DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
+        const QRect TextRect = R.adjusted(2, 1, -2, -1);
+        const QString& Text = FTexts[std::size_t(i)];
+        // The count and timing panels are narrow for this font: rather than lose the leading
+        // digits, a text that does not fit is narrowed. The activity text clips as it always did.
+        const int Width = G.fontMetrics().horizontalAdvance(Text);
+        if (i > 0 && Width > TextRect.width()) {
+            QFont Narrow = font();
+            Narrow.setStretch(std::max(50, TextRect.width() * 100 / Width));
+            G.setFont(Narrow);
+        }
         G.setPen(clWindowText());
-        G.drawText(R.adjusted(2, 1, -2, -1), int(Alignments[i] | Qt::AlignVCenter) | Qt::TextSingleLine,
-                   FTexts[std::size_t(i)]);
+        G.drawText(TextRect, int(Alignments[i] | Qt::AlignVCenter) | Qt::TextSingleLine, Text);
+        G.setFont(font());
     }
 }
 
 // ---- grid
+
+// Game names may hold NUL characters; they show as blanks.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->text.replace(QChar(0), QLatin1Char(' '));
+    }
+};
 
 // Row 0, the fixed header row: it stays above the scrolling rows. It covers the table's own
 // header, which is kept only to reserve the row's height above the body.
@@ -126,7 +150,7 @@ protected:
             DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
             G.setPen(clWindowText());
             G.drawText(R.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       FGrid->Cell(c, 0));
+                       FGrid->Cell(c, 0).replace(QChar(0), QLatin1Char(' ')));
         }
     }
 
@@ -136,6 +160,7 @@ private:
 
 TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TGridHeaderStrip(this))
 {
+    setItemDelegate(new TGridDelegate(this));
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
