@@ -11,6 +11,35 @@
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 
+namespace {
+
+// With --simulate the unit hangs on whichever port the program is set to, so that choosing
+// LPT2 in the preferences does not leave the simulated unit behind on LPT1.
+class TFollowingSimulatedPort : public TPortIO {
+public:
+    TSimulatedUnit Unit{LPT1Base};
+    const TGameDoctor* Link = nullptr;
+
+    std::uint8_t In(std::uint16_t Address) override
+    {
+        Follow();
+        return Unit.In(Address);
+    }
+    void Out(std::uint16_t Address, std::uint8_t Value) override
+    {
+        Follow();
+        Unit.Out(Address, Value);
+    }
+
+private:
+    void Follow()
+    {
+        if (Link && Link->BaseAddress() != Unit.Base()) Unit.AttachTo(Link->BaseAddress());
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Before anything else starts: the grant needs the capabilities that it then drops.
@@ -28,11 +57,11 @@ int main(int argc, char** argv)
 
     // Declared before the application, so that it outlives the windows.
     std::unique_ptr<TPortIO> Port;
-    TSimulatedUnit* Unit = nullptr;
+    TFollowingSimulatedPort* Sim = nullptr;
     if (Simulate) {
-        auto Sim = std::make_unique<TSimulatedUnit>(LPT1Base);
-        Unit = Sim.get();
-        Port = std::move(Sim);
+        auto Following = std::make_unique<TFollowingSimulatedPort>();
+        Sim = Following.get();
+        Port = std::move(Following);
     } else {
         Port = std::make_unique<TRealPort>();
     }
@@ -43,10 +72,10 @@ int main(int argc, char** argv)
     ApplyTheme();
 
     CreateWindowSet(*Port);
-    if (Unit)
-        FMain->OnDelivered = [Unit] {
-            std::cout << Unit->Summary() << std::flush;
-        };
+    if (Sim) {
+        Sim->Link = &FMain->GameDoctor1;
+        FMain->OnDelivered = [Sim] { std::cout << Sim->Unit.Summary() << std::flush; };
+    }
     FMain->Show();
     const int Status = App.exec();
     DestroyWindowSet();

@@ -265,4 +265,8 @@ std::string TSimulatedUnit::Summary() const {
     return S;
 }
 
+void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->Base = Base; }
+
+std::uint16_t TSimulatedUnit::Base() const { return P->Base; }
+
 void TSimulatedUnit::Reset() { P = std::make_unique<Impl>(P->Base, P->Mode, P->StallAfter); }

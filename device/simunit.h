@@ -39,6 +39,9 @@ public:
     // One line per received file: received N "NAMEFIELD" SIZE SHA256
     std::string Summary() const;
     void Reset();
+    // Moves the unit to the port at Base, as if its cable were plugged in there.
+    void AttachTo(std::uint16_t Base);
+    std::uint16_t Base() const;
 
 private:
     struct Impl;

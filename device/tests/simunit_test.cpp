@@ -50,6 +50,19 @@ TEST(SimulatedUnit, NewSynchronisationStartsANewList) {
     EXPECT_EQ(Unit.Fault(), "");
 }
 
+TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo) {
+    TScratchDir Dir;
+    const std::string File = Dir.Write("abc.v64", Bytes("abc"));
+    TSimulatedUnit Unit;
+    TGameDoctor GD(Unit);
+    GD.SetPort(ppLPT2);
+    EXPECT_THROW(GD.SendFile(File), EPortTimeout);
+    Unit.AttachTo(LPT2Base);
+    GD.SendFile(File);
+    ASSERT_EQ(Unit.Files().size(), 1u);
+    EXPECT_EQ(Unit.Files()[0].Received, 3u);
+}
+
 TEST(SimulatedUnit, PartialFileIsMarked) {
     TScratchDir Dir;
     TSimulatedUnit Unit(0x378, TSimMode::StallAfter, 5 + 15 + 3);
