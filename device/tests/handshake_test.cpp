@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 #include "device/gdsend.h"
 #include "recordingport.h"
@@ -47,6 +48,9 @@ struct TToggleCase {
     std::vector<std::uint8_t> Data;
     std::vector<TPortAccess> Expected;
 };
+// Named by its case, so that test names stay the same from run to run.
+void PrintTo(const TToggleCase& C, std::ostream* Out) { *Out << C.Name; }
+
 
 class Toggle : public testing::TestWithParam<TToggleCase> {};
 
@@ -112,6 +116,8 @@ struct TWaitCase {
     bool Raises;
     std::uint64_t ExpectedReads;
 };
+void PrintTo(const TWaitCase& C, std::ostream* Out) { *Out << C.Name; }
+
 
 class WaitBounds : public testing::TestWithParam<TWaitCase> {};
 
@@ -193,6 +199,8 @@ struct TSyncTimeoutCase {
     std::uint8_t ControlAlways;
     std::vector<TPortAccess> WritesBefore;
 };
+void PrintTo(const TSyncTimeoutCase& C, std::ostream* Out) { *Out << C.Name; }
+
 
 class SyncTimeout : public testing::TestWithParam<TSyncTimeoutCase> {};
 
