@@ -13,5 +13,12 @@ samples="$build/samples"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   cd "$samples" && exec "$build/app/skarvello" --simulate
 fi
+image="$samples/$(ls "$samples" | grep -i '\.v64$' | head -n 1)"
+echo "Catalogue of $samples:"
 "$build/cli/skarvello-cli" list "$samples"
-exec "$build/cli/skarvello-cli" send --simulate "$samples/$(ls "$samples" | grep -i '\.v64$' | head -n 1)"
+echo
+echo "Delivering $image to the simulated unit:"
+"$build/cli/skarvello-cli" send --simulate "$image"
+echo
+echo "The file's own digest, for comparison:"
+sha256sum "$image"
