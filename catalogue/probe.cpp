@@ -48,20 +48,15 @@ unsigned char Cp1252Upper(unsigned char c)
     throw EInOutError(Code, std::strerror(Code));
 }
 
-// Short only at the end of the file; EINTR is retried so a signal does not turn into an error row.
+// One read per field: on a regular file a short read means the end of the file, so asking again
+// would only cost a second call. EINTR is retried so a signal does not turn into an error row.
 std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offset)
 {
-    std::size_t got = 0;
-    while (got < Count) {
-        ssize_t n = ::pread(Fd, Buffer + got, Count - got, Offset + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseInOutError(errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    for (;;) {
+        ssize_t n = ::pread(Fd, Buffer, Count, Offset);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) RaiseInOutError(errno);
     }
-    return got;
 }
 
 class TOpenFile {

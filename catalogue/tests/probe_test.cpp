@@ -1,12 +1,31 @@
 #include "catalogue/probe.h"
 #include "scratchdir.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 QString Latin(const char* Text) { return QString::fromLatin1(Text); }
+
+// The process's count of read system calls so far (pread included), or -1 where the kernel does
+// not keep it. Taking the sample costs one read of its own, which the count shows next time.
+long ReadCalls()
+{
+    int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[512];
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    const char* field = std::strstr(text, "syscr: ");
+    return field ? std::atol(field + 7) : -1;
+}
 
 TEST(ProbeSize, MegabitsOfTheSizeTable)
 {
@@ -27,6 +46,23 @@ TEST(ProbeSize, MegabitsOfTheSizeTable)
         TCatalogueRow row = ProbeImageFile("f.bin", dir.Path + "/");
         EXPECT_EQ(row.BitsText, Latin(c.Bits));
         EXPECT_EQ(row.GameNameText, Latin("ILLEGAL NAME"));
+    }
+}
+
+TEST(ProbeSize, TwoReadsWhateverTheLength)
+{
+    if (ReadCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
+    TScratchDir dir;
+    const std::string image = SwappedImage("SHORT AND LONG      ", 200);
+    // Around the ends of the signature and of the name field, where a short read happens.
+    for (std::size_t size : {0, 2, 4, 33, 40, 51, 52, 100}) {
+        SCOPED_TRACE(size);
+        dir.Write("s.v64", image.substr(0, size));
+        long first = ReadCalls();
+        long before = ReadCalls();
+        ProbeImageFile("s.v64", dir.Path + "/");
+        long after = ReadCalls();
+        EXPECT_EQ(after - before - (before - first), 2);
     }
 }
 
@@ -117,6 +153,7 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
     dir.Write("present.v64", SwappedImage("NAME                "));
     ASSERT_EQ(::symlink("nowhere.v64", dir.File("dangling.v64").c_str()), 0);
     std::filesystem::create_directory(dir.File("folder.v64"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.v64").c_str(), 0644), 0);
     const struct {
         std::string Listed;
         const char* GameName;
@@ -127,6 +164,8 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
         // Opens, sizes, then fails to read: the size already shown is replaced.
         {"folder.v64", "BAD SHIT (ERROR 21: Is a directory)"},
         {"present.v64/inside", "BAD SHIT (ERROR 20: Not a directory)"},
+        // A pipe put in place of a listed file: the open must not wait for a writer.
+        {"pipe.v64", "BAD SHIT (ERROR 29: Illegal seek)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Listed);
