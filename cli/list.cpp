@@ -5,8 +5,8 @@
 #include "device/exceptions.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,29 +52,21 @@ private:
 // Backslash and control characters escaped, so that one row is always one line of three fields.
 void AppendEscaped(std::string& Out, const QString& Text)
 {
-    for (char32_t c : Text.toStdU32String()) {
-        if (c == U'\\') {
-            Out += "\\\\";
-        } else if (c < 0x20) {
-            char buffer[5];
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
-            Out += buffer;
-        } else if (c < 0x80) {
-            Out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            Out += static_cast<char>(0xC0 | (c >> 6));
-            Out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            Out += static_cast<char>(0xE0 | (c >> 12));
-            Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (c & 0x3F));
+    static const char Hex[] = "0123456789ABCDEF";
+    QString escaped;
+    escaped.reserve(Text.size());
+    for (QChar c : Text) {
+        if (c == u'\\') {
+            escaped += QLatin1StringView("\\\\");
+        } else if (c.unicode() < 0x20) {
+            escaped += QLatin1StringView("\\x");
+            escaped += QLatin1Char(Hex[c.unicode() >> 4]);
+            escaped += QLatin1Char(Hex[c.unicode() & 0xF]);
         } else {
-            Out += static_cast<char>(0xF0 | (c >> 18));
-            Out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            Out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (c & 0x3F));
+            escaped += c;
         }
     }
+    Out += escaped.toStdString();
 }
 
 int UsageError(const std::string& Message)

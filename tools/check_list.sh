@@ -13,8 +13,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 printf 'x' > "$tmp/s/back\\slash.us"
 printf 'x' > "$tmp/s/$(printf 'tab\there.us')"
 printf 'x' > "$tmp/s/$(printf 'caf\351.us')"
+# Two- and four-byte UTF-8 in a name.
+printf 'x' > "$tmp/s/$(printf 'm\303\266\360\237\216\256.us')"
 # A game name with a NUL, a backslash and a control character, stored pair-swapped.
 { printf '\067\200\100\022'; head -c 28 /dev/zero; printf '\000N\\L\033x              '; } > "$tmp/s/odd.us"
+# A game name with letters of the Western code page above ASCII: e-acute and the euro sign.
+{ printf '\067\200\100\022'; head -c 28 /dev/zero; printf '\200\351ba                '; } > "$tmp/s/uml.us"
 
 "$cli" list "$tmp/s" > "$tmp/out" || fail "list exit $?"
 tab=$(printf '\t')
@@ -25,9 +29,11 @@ CAF$(printf '\357\277\275').US${tab}ILLEGAL NAME${tab}0 MBit
 COSMIC_BOUNCE.V64${tab}COSMIC BOUNCE       ${tab}64 MBit
 HARBOUR_HOP.USA${tab}ILLEGAL NAME${tab}32 MBit
 MEADOW_QUEST.PAL${tab}MEADOW QUEST (E)    ${tab}32 MBit
+M$(printf '\303\226\360\237\216\256').US${tab}ILLEGAL NAME${tab}0 MBit
 ODD.US${tab}N\\x00L\\\\X\\x1B              ${tab}0 MBit
 TAB\\x09HERE.US${tab}ILLEGAL NAME${tab}0 MBit
 TINY_TANKS.JAP${tab}TINY TANKS          ${tab}16 MBit
+UML.US${tab}$(printf '\303\211\342\202\254')AB                ${tab}0 MBit
 WANT
 cmp "$tmp/out" "$tmp/want" || { diff "$tmp/out" "$tmp/want" >&2; fail "default mask"; }
 
