@@ -240,9 +240,16 @@ const std::vector<std::uint8_t>& TSimulatedUnit::Captured() const { return P->Ca
 
 std::vector<TReceivedFile> TSimulatedUnit::Files() const {
     std::vector<TReceivedFile> Result = P->Files;
-    if (P->Digest && !Result.empty()) {
-        Result.back().Received = Result.back().Size - P->ContentLeft;
-        Result.back().Sha256 = P->Digest->HexWith(P->Pending.data(), P->PendingSize);
+    if (!Result.empty() && Result.back().Sha256.empty()) {
+        // Still arriving: the digest covers what came so far, which is nothing while the
+        // name field is incomplete, so every line keeps its digest column.
+        TReceivedFile& Last = Result.back();
+        if (P->Digest) {
+            Last.Received = Last.Size - P->ContentLeft;
+            Last.Sha256 = P->Digest->HexWith(P->Pending.data(), P->PendingSize);
+        } else {
+            Last.Sha256 = TDigest().HexWith(nullptr, 0);
+        }
     }
     return Result;
 }
@@ -269,4 +276,3 @@ void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->Base = Base; }
 
 std::uint16_t TSimulatedUnit::Base() const { return P->Base; }
 
-void TSimulatedUnit::Reset() { P = std::make_unique<Impl>(P->Base, P->Mode, P->StallAfter); }

@@ -38,7 +38,6 @@ public:
     std::string Fault() const;
     // One line per received file: received N "NAMEFIELD" SIZE SHA256
     std::string Summary() const;
-    void Reset();
     // Moves the unit to the port at Base, as if its cable were plugged in there.
     void AttachTo(std::uint16_t Base);
     std::uint16_t Base() const;

@@ -65,13 +65,25 @@ TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo) {
 
 TEST(SimulatedUnit, PartialFileIsMarked) {
     TScratchDir Dir;
-    TSimulatedUnit Unit(0x378, TSimMode::StallAfter, 5 + 15 + 3);
-    TGameDoctor GD(Unit);
-    EXPECT_THROW(GD.SendFile(Dir.Write("abcdef.v64", Bytes("abcdef"))), EPortTimeout);
-    // The digest covers what arrived: "abc".
-    EXPECT_EQ(Unit.Summary(), "received 1 \"ABCDEF  V64\" 6 "
-                              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
-                              " (incomplete: 3 of 6 bytes)\n");
+    const std::string File = Dir.Write("abcdef.v64", Bytes("abcdef"));
+    // The digest covers what arrived: "abc", or nothing while the name field was arriving.
+    const struct {
+        std::uint64_t StallAfter;
+        const char* Summary;
+    } Cases[] = {
+        {5 + 15 + 3, "received 1 \"ABCDEF  V64\" 6 "
+                     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                     " (incomplete: 3 of 6 bytes)\n"},
+        {5 + 4 + 3, "received 1 \"ABC\" 6 "
+                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+                    " (incomplete: header cut short)\n"},
+    };
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(0x378, TSimMode::StallAfter, C.StallAfter);
+        TGameDoctor GD(Unit);
+        EXPECT_THROW(GD.SendFile(File), EPortTimeout);
+        EXPECT_EQ(Unit.Summary(), C.Summary) << C.StallAfter;
+    }
 }
 
 TEST(SimulatedUnit, ProtocolFaults) {

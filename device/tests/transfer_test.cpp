@@ -181,12 +181,15 @@ TEST(PackFileName, NameFieldTable) {
 TEST_F(Transfer, OpenErrorComesAfterTheCommand) {
     const std::string Good = Dir.Write("good.v64", Pattern(1000));
     const std::string Missing = Dir.Path("missing.v64");
-    std::filesystem::create_directory(Dir.Path("folder.v64"));
+    const std::string Folder = Dir.Path("folder.v64"), Fifo = Dir.Path("fifo.v64");
+    std::filesystem::create_directory(Folder);
+    // A FIFO with no writer: a blocking open would hang the transfer here.
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
     struct {
         std::vector<std::string> Files;
         std::string Failing;
         std::size_t ContentBefore;
-    } Cases[] = {{{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Dir.Path("folder.v64")}, Dir.Path("folder.v64"), 0}};
+    } Cases[] = {{{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Folder}, Folder, 0}, {{Fifo}, Fifo, 0}};
     for (const auto& C : Cases) {
         Events.clear();
         const std::size_t FDs = OpenDescriptors();
