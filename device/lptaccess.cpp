@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +84,14 @@ void GrantPortAccess(std::initializer_list<std::uint16_t> Bases) {
     if (capng_apply(CAPNG_SELECT_ALL) != 0) {
         capng_clear(CAPNG_SELECT_CAPS);
         capng_apply(CAPNG_SELECT_CAPS);
+    }
+    // Going on with the capability would be the very hand-over the drop exists to prevent.
+    if (capng_get_caps_process() != 0 || capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
+        capng_have_permitted_capabilities() != CAPNG_NONE) {
+        std::fputs("Cannot give up the process's capabilities after the printer port grant; "
+                   "refusing to run with them.\n",
+                   stderr);
+        std::_Exit(1);
     }
 }
 

@@ -8,7 +8,8 @@
 
 // Asks the kernel for the three registers of each base address, then gives up every
 // capability of the process. Call first thing in main(), before any other library starts.
-// Never throws: a refused grant is remembered and reported at the port's first use.
+// Never throws: a refused grant is remembered and reported at the port's first use. Where
+// the capabilities cannot be given up, it says so on standard error and ends the process.
 void GrantPortAccess(std::initializer_list<std::uint16_t> Bases);
 
 // 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when

@@ -1,7 +1,15 @@
 // The real printer port where the kernel refuses the grant, as on machines without one.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
@@ -16,6 +24,41 @@ std::string StatusLine(const std::string& Key) {
     for (std::string L; std::getline(S, L);)
         if (L.rfind(Key + ":", 0) == 0) return L.substr(Key.size() + 1);
     return "";
+}
+
+// A process that cannot give its capabilities up must not run on with them. First in this
+// file: the test below drops this process's own capabilities.
+TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess) {
+    if (StatusLine("CapEff") == "\t0000000000000000") GTEST_SKIP() << "no capability to give up";
+    int Err[2];
+    ASSERT_EQ(::pipe(Err), 0);
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        ::dup2(Err[1], 2);
+        // capset fails with EPERM, as under a container's system-call filter.
+        sock_filter Filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) != 0)
+            ::_exit(3);
+        GrantPortAccess({LPT2Base});
+        ::_exit(0);
+    }
+    ::close(Err[1]);
+    std::string Said;
+    char Buf[256];
+    for (ssize_t N; (N = ::read(Err[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
+    ::close(Err[0]);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+    ASSERT_TRUE(WIFEXITED(Status));
+    if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "no system-call filter here";
+    EXPECT_EQ(WEXITSTATUS(Status), 1);
+    EXPECT_EQ(Said, "Cannot give up the process's capabilities after the printer port grant; refusing to run with them.\n");
 }
 
 TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice) {
