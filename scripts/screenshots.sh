@@ -17,7 +17,10 @@ mkdir -p "$out"
 
 display=:$((90 + RANDOM % 100))
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+# A fresh configuration directory: the user's kept preferences must not move the pictures,
+# and the run must not change them.
+config=$(mktemp -d)
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$config"; }
 trap cleanup EXIT
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -28,7 +31,7 @@ pids+=($!)
 sleep 1
 
 cd "$samples"
-"$build/app/skarvello" --simulate >"$out/skarvello.out" 2>"$out/skarvello.err" &
+XDG_CONFIG_HOME=$config "$build/app/skarvello" --simulate >"$out/skarvello.out" 2>"$out/skarvello.err" &
 app=$!
 pids+=($app)
 main=$(xdotool search --sync --onlyvisible --name '^Skarvello v1\.0b$' | head -n 1)

@@ -1,5 +1,7 @@
 // The main window driven as a user drives it: through its window handle, on real directories.
 #include <QComboBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <filesystem>
@@ -79,6 +81,9 @@ private slots:
         std::filesystem::create_directory(Dir.File(".hidden"));
         std::ofstream(Sub + "/delta.v64") << SwappedImage("DELTA               ");
         QVERIFY(::chdir(Dir.Path.c_str()) == 0);
+        // Kept preferences of this test's own, empty, apart even from other tests' test-mode
+        // settings: a stored start directory or printer port would move the window set.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(Dir.File(".config")));
         SetReportSink([this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         CreateWindowSet(Unit);
         FMain->Show();
@@ -438,5 +443,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TMainWindowTest)
+int main(int argc, char** argv)
+{
+    // Before anything reads the user's preferences.
+    QStandardPaths::setTestModeEnabled(true);
+    TApplication App(argc, argv);
+    TMainWindowTest Tests;
+    return QTest::qExec(&Tests, argc, argv);
+}
 #include "mainwindow_test.moc"
