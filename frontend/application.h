@@ -1,5 +1,6 @@
 #pragma once
-// The application object: the title, and the top-level report of errors leaving a handler.
+// The application object: the title, the top-level report of errors leaving a handler, and
+// the input that disabled windows do not take.
 #include <QApplication>
 #include <QString>
 #include <exception>

@@ -46,8 +46,45 @@ void TForm::Close()
     hide();
     // Input goes back to the main window, as the desktop would hand it on, unless a secondary
     // window is about to take it (the main window is disabled then).
-    if (WasActive && MainForm && MainForm->isVisible() && MainForm->isEnabled())
+    if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled())
         MainForm->activateWindow();
+}
+
+bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
+{
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        break;
+    default:
+        return false;
+    }
+    if (!Receiver->isWidgetType())
+        return false;
+    const auto* Form = qobject_cast<const TForm*>(static_cast<QWidget*>(Receiver)->window());
+    if (!Form || Form->FEnabled)
+        return false;
+    // Taken as an override, so that no shortcut of the window fires on the key either.
+    if (Event->type() == QEvent::ShortcutOverride)
+        Event->accept();
+    return true;
 }
 
 bool TForm::event(QEvent* E)

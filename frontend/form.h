@@ -13,9 +13,14 @@ public:
     // The close handler first; then the main window ends the event loop, any other hides.
     // Closing a hidden secondary window does nothing.
     void Close();
-    // A disabled window takes no mouse or keyboard input; it stays visible.
-    void Enable() { setEnabled(true); }
-    void Disable() { setEnabled(false); }
+    // A disabled window takes no mouse or keyboard input; it stays visible and keeps its
+    // look. Disabling its widgets would grey them all, so TApplication's notify drops the
+    // input instead, and each control keeps its own enabled state.
+    void Enable() { FEnabled = true; }
+    void Disable() { FEnabled = false; }
+    bool Enabled() const { return FEnabled; }
+    // Whether Event is input on its way to a control of a disabled window.
+    static bool BlocksInput(QObject* Receiver, QEvent* Event);
     // The first window created becomes the main window.
     bool IsMainForm() const;
 
@@ -27,6 +32,9 @@ protected:
 
     bool event(QEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
+
+private:
+    bool FEnabled = true;
 };
 
 // Repaints a control at once, without waiting for the event loop.

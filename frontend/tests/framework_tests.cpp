@@ -1,4 +1,5 @@
 // The shared window idioms: highlight labels, the Close rules, the top-level report.
+#include <QLineEdit>
 #include <QTest>
 
 #include "frontend/application.h"
@@ -179,6 +180,38 @@ private slots:
         QCOMPARE(F.Clicks, QList<int>{1});
     }
 
+    void ADisabledWindowTakesNoInputAndKeepsItsLook()
+    {
+        TLabelForm F;
+        auto* Edit = new QLineEdit(F.Panel);
+        Edit->setGeometry(24, 95, 89, 20);
+        F.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&F));
+        Edit->setFocus();
+        QWindow* W = F.windowHandle();
+        const QPoint On = LabelCentre(F.Group, 0);
+        const QImage Enabled = F.grab().toImage();
+
+        F.Disable();
+        QCOMPARE(F.grab().toImage(), Enabled);
+        QTest::mouseMove(W, On);
+        QTest::mouseClick(W, Qt::LeftButton, {}, On);
+        QTest::keyClick(W, 'a');
+        QTest::keyClick(W, 'b');
+        QCOMPARE(FrameStates(F.Group), QStringLiteral("hhh"));
+        QVERIFY(F.Clicks.isEmpty());
+        QCOMPARE(Edit->text(), QString());
+
+        F.Enable();
+        QTest::mouseMove(W, On);
+        QTest::mouseClick(W, Qt::LeftButton, {}, On);
+        QTest::keyClick(W, 'a');
+        QTest::keyClick(W, 'b');
+        QCOMPARE(FrameStates(F.Group), QStringLiteral("Rhh"));
+        QCOMPARE(F.Clicks, QList<int>{0});
+        QCOMPARE(Edit->text(), QStringLiteral("ab"));
+    }
+
     void CloseRules()
     {
         TCountingForm Secondary;
@@ -250,7 +283,7 @@ private slots:
         QCOMPARE(Reports.size(), 2);
         QCOMPARE(Reports[0].first, QStringLiteral("Skarvello, v1.0"));
         QCOMPARE(Reports[0].second, QStringLiteral("Error waiting for port response."));
-        QVERIFY(Reports[1].second.endsWith('.'));
+        QCOMPARE(Reports[1].second, QStringLiteral("Unknown error."));
         QCOMPARE(QCoreApplication::applicationName().contains("Skarvello, v1.0"), false);
     }
 };

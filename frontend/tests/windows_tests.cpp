@@ -223,14 +223,17 @@ private slots:
         THighlightLabel* CloseLabel = Prefs ? FPrefs->label1 : FAbout->Label3;
         QCOMPARE(Item->text(), Command);
 
+        const QImage Enabled = FMain->FilterComboBox1->grab().toImage();
         for (int Opening = 0; Opening < 2; ++Opening) {
             OpenMenu();
             Click(Item);
             QVERIFY(QTest::qWaitForWindowActive(Window));
             QVERIFY(FMenu->isHidden());
             QVERIFY(Item->Frame()->isHidden());
-            QVERIFY(!FMain->isEnabled());
+            QVERIFY(!FMain->Enabled());
             QVERIFY(CloseLabel->Frame()->isHidden());
+            // It takes no input, yet looks as it did.
+            QCOMPARE(FMain->FilterComboBox1->grab().toImage(), Enabled);
 
             // The main window's "DD" is dead while the secondary window is up.
             QTest::mouseClick(FMain->windowHandle(), Qt::LeftButton, {}, Centre(FMain->SpeedButton1));
@@ -238,7 +241,7 @@ private slots:
 
             Click(CloseLabel);
             QVERIFY(Window->isHidden());
-            QVERIFY(FMain->isEnabled());
+            QVERIFY(FMain->Enabled());
             QVERIFY(QTest::qWaitForWindowActive(FMain));
         }
     }
@@ -425,7 +428,7 @@ private slots:
         // Used links stay red through closing and reopening.
         Click(FAbout->Label3);
         QVERIFY(FAbout->isHidden());
-        QVERIFY(FMain->isEnabled());
+        QVERIFY(FMain->Enabled());
         FAbout->Show();
         QVERIFY(QTest::qWaitForWindowActive(FAbout));
         QCOMPARE(FAbout->Label1->FontColor(), Red);
