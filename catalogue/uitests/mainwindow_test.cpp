@@ -164,6 +164,40 @@ private slots:
                                          FMain->FilterComboBox1, FMain->DirectoryListBox1}));
     }
 
+    void statusPanelsAlignTheirTexts()
+    {
+        enum { Left, Centre, Right };
+        const int Alignment[] = {Left, Centre, Right, Centre, Right};
+        TStatusBar* Bar = FMain->StatusBar1;
+        QStringList Kept;
+        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+            Kept << Bar->PanelText(i);
+            Bar->SetPanelText(i, "88");
+        }
+        const QImage Shot = Bar->grab().toImage();
+        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+            // The text's ink, inside the panel's edges.
+            const QRect R = Bar->PanelRect(i).adjusted(1, 1, -1, -1);
+            int First = -1, Last = -1;
+            for (int x = R.left(); x <= R.right(); ++x)
+                for (int y = R.top(); y <= R.bottom(); ++y)
+                    if (qGray(Shot.pixel(x, y)) < 0x60) {
+                        First = First < 0 ? x : First;
+                        Last = x;
+                    }
+            QVERIFY(First >= 0);
+            const int LeftGap = First - R.left(), RightGap = R.right() - Last;
+            const QByteArray Where = "panel " + QByteArray::number(i);
+            switch (Alignment[i]) {
+            case Left: QVERIFY2(LeftGap < 5 && RightGap > 10, Where); break;
+            case Right: QVERIFY2(RightGap < 5 && LeftGap > 10, Where); break;
+            default: QVERIFY2(std::abs(LeftGap - RightGap) <= 2, Where); break;
+            }
+        }
+        for (int i = 0; i < TStatusBar::PanelCount; ++i)
+            Bar->SetPanelText(i, Kept[i]);
+    }
+
     void reactivationResetsProgressButKeepsRows()
     {
         const QStringList Rows = Column(FMain->StringGrid1, 0);
