@@ -246,6 +246,62 @@ private slots:
         }
     }
 
+    void BackgroundSurfacesHideTheFrames_data()
+    {
+        // Window, the surface the pointer moves onto (and where on it), whether that hides
+        // the frame that the pointer showed on the window's label just before.
+        QTest::addColumn<QString>("Window");
+        QTest::addColumn<QString>("Surface");
+        QTest::addColumn<QPoint>("At");
+        QTest::addColumn<bool>("Hides");
+        QTest::newRow("menu: panel face") << "menu" << "Panel1" << QPoint(60, 80) << true;
+        QTest::newRow("menu: banner") << "menu" << "Image1" << QPoint(9, 100) << true;
+        QTest::newRow("prefs: strip") << "prefs" << "Panel3" << QPoint(4, 8) << true;
+        QTest::newRow("prefs: beside the strip") << "prefs" << "Panel2" << QPoint(148, 256) << true;
+        QTest::newRow("prefs: Directories page") << "prefs" << "TabSheet1" << QPoint(260, 190) << true;
+        QTest::newRow("prefs: Printer Options page") << "prefs" << "TabSheet3" << QPoint(200, 150) << true;
+        QTest::newRow("prefs: outer bevel") << "prefs" << "Panel1" << QPoint(1, 140) << false;
+        QTest::newRow("about: panel") << "about" << "Panel1" << QPoint(400, 290) << true;
+        QTest::newRow("about: logo") << "about" << "Image1" << QPoint(100, 100) << true;
+        QTest::newRow("about: picture frame") << "about" << "Panel2" << QPoint(1, 100) << false;
+        QTest::newRow("about: text") << "about" << "Memo1" << QPoint(140, 60) << false;
+    }
+    void BackgroundSurfacesHideTheFrames()
+    {
+        QFETCH(QString, Window);
+        QFETCH(QString, Surface);
+        QFETCH(QPoint, At);
+        QFETCH(bool, Hides);
+        TForm* Form = Window == "menu"    ? static_cast<TForm*>(FMenu)
+                      : Window == "prefs" ? static_cast<TForm*>(FPrefs)
+                                          : static_cast<TForm*>(FAbout);
+        THighlightLabel* Label = Window == "menu"    ? FMenu->Label1
+                                 : Window == "prefs" ? FPrefs->label1
+                                                     : FAbout->Label3;
+        const QMap<QString, QWidget*> Surfaces{
+            {"menu Panel1", FMenu->Panel1},       {"menu Image1", FMenu->Image1},
+            {"prefs Panel1", FPrefs->Panel1},     {"prefs Panel2", FPrefs->Panel2},
+            {"prefs Panel3", FPrefs->Panel3},     {"prefs TabSheet1", FPrefs->TabSheet1},
+            {"prefs TabSheet3", FPrefs->TabSheet3}, {"about Panel1", FAbout->Panel1},
+            {"about Panel2", FAbout->Panel2},     {"about Image1", FAbout->Image1},
+            {"about Memo1", FAbout->Memo1}};
+        QWidget* Over = Surfaces.value(Window + ' ' + Surface);
+        QVERIFY(Over);
+        if (Surface == "TabSheet3")
+            FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        Form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form));
+        const QPoint Point = Over->mapTo(Form, At);
+        QCOMPARE(Form->childAt(Point), Over);
+
+        QWindow* W = Form->windowHandle();
+        QTest::mouseMove(W, Centre(Label));
+        QVERIFY(Label->Frame()->isVisible());
+        QTest::mouseMove(W, Point);
+        QCOMPARE(Label->Frame()->isHidden(), Hides);
+        Form->hide();
+    }
+
     void QuitProgramEndsTheRun()
     {
         QuitThroughMenu();
