@@ -1,13 +1,11 @@
 #include "about.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QScreen>
 
 #include "application.h"
 #include "catalogue/mainform.h"
@@ -176,10 +174,7 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(562, 296);
-    if (QScreen* S = QGuiApplication::primaryScreen()) {
-        const QRect R = S->geometry();
-        move(R.left() + (R.width() - width()) / 2, R.top() + (R.height() - height()) / 2);
-    }
+    CentreOnScreen();
 
     Panel1 = new TPanel(this, QRect(0, 0, 562, 296), bvRaised, bvLowered, 2);
     Panel2 = new TPanel(Panel1, QRect(32, 16, 233, 265), bvLowered, bvNone, 3);

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "application.h"
 
@@ -23,6 +25,14 @@ TForm::~TForm()
 }
 
 bool TForm::IsMainForm() const { return MainForm == this; }
+
+void TForm::CentreOnScreen()
+{
+    if (const QScreen* S = QGuiApplication::primaryScreen()) {
+        const QRect R = S->geometry();
+        move(R.left() + (R.width() - width()) / 2, R.top() + (R.height() - height()) / 2);
+    }
+}
 
 void TForm::Show()
 {

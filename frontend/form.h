@@ -23,6 +23,8 @@ public:
     static bool BlocksInput(QObject* Receiver, QEvent* Event);
     // The first window created becomes the main window.
     bool IsMainForm() const;
+    // Centres the window on the primary screen.
+    void CentreOnScreen();
 
 protected:
     // Runs each time the window becomes the program's active window.

@@ -1,8 +1,6 @@
 #include "prefs.h"
 
 #include <QButtonGroup>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 #include <algorithm>
 #include <filesystem>
@@ -47,14 +45,6 @@ std::string CurrentDirectory()
     const std::filesystem::path P = std::filesystem::current_path(Ec);
     return Ec ? std::string("/") : P.string();
 }
-
-void CentreOnScreen(QWidget* W)
-{
-    if (QScreen* S = QGuiApplication::primaryScreen()) {
-        const QRect R = S->geometry();
-        W->move(R.left() + (R.width() - W->width()) / 2, R.top() + (R.height() - W->height()) / 2);
-    }
-}
 } // namespace
 
 TStoredPrefs LoadPrefs()
@@ -88,7 +78,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
-    CentreOnScreen(this);
+    CentreOnScreen();
 
     Panel1 = new TPanel(this, QRect(0, 0, 316, 280), bvRaised, bvLowered, 2);
     Panel2 = new TPanel(Panel1, QRect(4, 4, 308, 272), bvNone, bvNone, 2, 5);

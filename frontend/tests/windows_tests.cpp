@@ -1,5 +1,6 @@
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window, with the simulated unit on the port.
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -232,6 +233,8 @@ private slots:
             QVERIFY(Item->Frame()->isHidden());
             QVERIFY(!FMain->Enabled());
             QVERIFY(CloseLabel->Frame()->isHidden());
+            const QPoint OffCentre = Window->frameGeometry().center() - Window->screen()->geometry().center();
+            QVERIFY2(OffCentre.manhattanLength() <= 2, "centred on the screen");
             // It takes no input, yet looks as it did.
             QCOMPARE(FMain->FilterComboBox1->grab().toImage(), Enabled);
 
