@@ -365,6 +365,13 @@ std::string TFMain::Directory() const
 
 void TFMain::ReadFileInformation()
 {
+    // Each update of the status bar repaints whatever else in the window is waiting; the grid
+    // waits until the event loop runs again, so it is drawn once, not once per file.
+    struct TGridHeld {
+        QWidget* Grid;
+        ~TGridHeld() { Grid->setUpdatesEnabled(true); }
+    } Held{StringGrid1};
+    StringGrid1->setUpdatesEnabled(false);
     ::ReadFileInformation(*this);
 }
 

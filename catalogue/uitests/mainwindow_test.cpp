@@ -56,6 +56,15 @@ void Choose(QComboBox* Box, int Index)
     emit Box->activated(Index);
 }
 
+struct TPaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        Paints += E->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TMainWindowTest : public QObject {
@@ -289,14 +298,24 @@ private slots:
         QCOMPARE(W.StatusBar1->PanelText(4), QString("1 Files "));
 
         // The explicit update paints at once, without the event loop.
-        struct TPaintCounter : QObject {
-            int Paints = 0;
-            bool eventFilter(QObject*, QEvent* E) override { Paints += E->type() == QEvent::Paint; return false; }
-        } Counter;
+        TPaintCounter Counter;
         W.StatusBar1->installEventFilter(&Counter);
         W.SetPanelText(0, " Sending x... ");
         W.UpdateStatusBar();
         QCOMPARE(Counter.Paints, 1);
+    }
+
+    void gridDrawnOnceAfterTheRebuild()
+    {
+        // The status bar is repainted once per file; the grid must not be drawn with it.
+        QCoreApplication::processEvents();
+        TPaintCounter Counter;
+        FMain->StringGrid1->viewport()->installEventFilter(&Counter);
+        Choose(FMain->FilterComboBox1, 5);
+        QCOMPARE(Counter.Paints, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(Counter.Paints > 0);
+        Choose(FMain->FilterComboBox1, 0);
     }
 
     void filterRules()
