@@ -37,7 +37,8 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     const int TextWidth = G.fontMetrics().horizontalAdvance(text());
     const int Shift = Down ? 1 : 0;
     int X = 2 + Shift;
-    G.drawPixmap(X, (R.height() - FGlyph.height()) / 2 + Shift, FGlyph);
+    // Centred on the face inside the bevel; an odd remainder goes below the glyph.
+    G.drawPixmap(X, 2 + (R.height() - 4 - FGlyph.height() + 1) / 2 + Shift, FGlyph);
     X += FGlyph.width() + Spacing;
     G.setPen(isEnabled() ? clWindowText() : clBtnShadow());
     G.drawText(QRect(X, Shift, TextWidth + 1, R.height()), Qt::AlignLeft | Qt::AlignVCenter, text());

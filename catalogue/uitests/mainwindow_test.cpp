@@ -146,6 +146,11 @@ private slots:
         QCOMPARE(FMain->SpeedButton1->text(), QString("DD"));
         QCOMPARE(FMain->SpeedButton1->Glyph().size(), QSize(15, 15));
         QCOMPARE(FMain->SpeedButton1->Glyph().toImage().pixelColor(0, 14).alpha(), 0);
+        // Margin 0: the glyph's box starts against the bevel, centred on the face inside it.
+        const QImage Button = FMain->SpeedButton1->grab().toImage();
+        const QImage Glyph = FMain->SpeedButton1->Glyph().toImage();
+        QCOMPARE(Button.pixelColor(2 + 1, 3 + 1), Glyph.pixelColor(1, 1));
+        QCOMPARE(Button.pixelColor(2 + 2, 3 + 13), Glyph.pixelColor(2, 13));
         TStringGrid* G = FMain->StringGrid1;
         QCOMPARE(QStringList({G->Cell(0, 0), G->Cell(1, 0), G->Cell(2, 0)}),
                  QStringList({" Filename", " Game Name", " Bits"}));
