@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "catalogue/mainform.h"
 #include "device/lptaccess.h"
@@ -19,6 +20,9 @@ class TFollowingSimulatedPort : public TPortIO {
 public:
     TSimulatedUnit Unit{LPT1Base};
     const TGameDoctor* Link = nullptr;
+    // Whether the port was used since the last report: a delivery refused before it reached
+    // the port must not repeat the previous delivery's lines.
+    bool Used = false;
 
     std::uint8_t In(std::uint16_t Address) override
     {
@@ -34,6 +38,7 @@ public:
 private:
     void Follow()
     {
+        Used = true;
         if (Link && Link->BaseAddress() != Unit.Base()) Unit.AttachTo(Link->BaseAddress());
     }
 };
@@ -74,7 +79,10 @@ int main(int argc, char** argv)
     CreateWindowSet(*Port);
     if (Sim) {
         Sim->Link = &FMain->GameDoctor1;
-        FMain->OnDelivered = [Sim] { std::cout << Sim->Unit.Summary() << std::flush; };
+        FMain->OnDelivered = [Sim] {
+            if (!std::exchange(Sim->Used, false)) return;
+            std::cout << Sim->Unit.Summary() << std::flush;
+        };
     }
     FMain->Show();
     const int Status = App.exec();
