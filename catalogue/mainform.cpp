@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "frontend/application.h"
+#include "frontend/bevel.h"
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
@@ -25,12 +26,7 @@ constexpr int GridFontPoints = 8;
 
 void DrawEdge(QPainter& G, QRect R, const QColor& TopLeft, const QColor& BottomRight)
 {
-    G.setPen(TopLeft);
-    G.drawLine(R.topLeft(), R.topRight());
-    G.drawLine(R.topLeft(), R.bottomLeft());
-    G.setPen(BottomRight);
-    G.drawLine(R.bottomLeft(), R.bottomRight());
-    G.drawLine(R.topRight(), R.bottomRight());
+    Frame3D(G, R, TopLeft, BottomRight);
 }
 
 // An empty range shows an empty bar; the toolkit would animate a busy bar instead.

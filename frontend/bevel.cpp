@@ -4,8 +4,6 @@
 
 #include "theme.h"
 
-namespace {
-// One ring per step of Width, top and left in Top, bottom and right in Bottom; Rect shrinks.
 void Frame3D(QPainter& P, QRect& Rect, const QColor& Top, const QColor& Bottom, int Width)
 {
     for (int I = 0; I < Width; ++I) {
@@ -20,6 +18,7 @@ void Frame3D(QPainter& P, QRect& Rect, const QColor& Top, const QColor& Bottom, 
     }
 }
 
+namespace {
 void BevelColors(bool Raised, QColor& Top, QColor& Bottom)
 {
     Top = Raised ? clBtnHighlight() : clBtnShadow();

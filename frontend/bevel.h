@@ -3,6 +3,11 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
+// One ring per step of Width, top and left in Top, bottom and right in Bottom; Rect shrinks.
+void Frame3D(QPainter& P, QRect& Rect, const QColor& Top, const QColor& Bottom, int Width = 1);
+
 enum TBevelShape { bsBox, bsFrame };
 enum TBevelStyle { bsLowered, bsRaised };
 

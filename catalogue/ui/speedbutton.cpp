@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "frontend/bevel.h"
 #include "frontend/theme.h"
 
 TSpeedButton::TSpeedButton(QWidget* Parent, const QString& Caption, const QPixmap& Glyph)
@@ -21,16 +22,9 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     // Classic two-pixel bevel: raised at rest, sunken while held.
     const QColor Outer1 = Down ? Qt::black : clBtnHighlight(), Outer2 = Down ? clBtnHighlight() : Qt::black;
     const QColor Inner1 = Down ? clBtnShadow() : clBtnFace(), Inner2 = Down ? clBtnFace() : clBtnShadow();
-    auto Edge = [&](QRect B, QColor TopLeft, QColor BottomRight) {
-        G.setPen(TopLeft);
-        G.drawLine(B.topLeft(), B.topRight());
-        G.drawLine(B.topLeft(), B.bottomLeft());
-        G.setPen(BottomRight);
-        G.drawLine(B.bottomLeft(), B.bottomRight());
-        G.drawLine(B.topRight(), B.bottomRight());
-    };
-    Edge(R, Outer1, Outer2);
-    Edge(R.adjusted(1, 1, -1, -1), Inner1, Inner2);
+    QRect Ring = R;
+    Frame3D(G, Ring, Outer1, Outer2);
+    Frame3D(G, Ring, Inner1, Inner2);
 
     // Margin 0: the glyph against the left edge inside the bevel, the caption 4 pixels after it.
     const int Spacing = 4;
