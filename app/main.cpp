@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <utility>
 
 #include "catalogue/mainform.h"
 #include "device/lptaccess.h"
@@ -11,39 +10,6 @@
 #include "frontend/application.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
-
-namespace {
-
-// With --simulate the unit hangs on whichever port the program is set to, so that choosing
-// LPT2 in the preferences does not leave the simulated unit behind on LPT1.
-class TFollowingSimulatedPort : public TPortIO {
-public:
-    TSimulatedUnit Unit{LPT1Base};
-    const TGameDoctor* Link = nullptr;
-    // Whether the port was used since the last report: a delivery refused before it reached
-    // the port must not repeat the previous delivery's lines.
-    bool Used = false;
-
-    std::uint8_t In(std::uint16_t Address) override
-    {
-        Follow();
-        return Unit.In(Address);
-    }
-    void Out(std::uint16_t Address, std::uint8_t Value) override
-    {
-        Follow();
-        Unit.Out(Address, Value);
-    }
-
-private:
-    void Follow()
-    {
-        Used = true;
-        if (Link && Link->BaseAddress() != Unit.Base()) Unit.AttachTo(Link->BaseAddress());
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,9 +28,9 @@ int main(int argc, char** argv)
 
     // Declared before the application, so that it outlives the windows.
     std::unique_ptr<TPortIO> Port;
-    TFollowingSimulatedPort* Sim = nullptr;
+    TFollowingSimulatedUnit* Sim = nullptr;
     if (Simulate) {
-        auto Following = std::make_unique<TFollowingSimulatedPort>();
+        auto Following = std::make_unique<TFollowingSimulatedUnit>();
         Sim = Following.get();
         Port = std::move(Following);
     } else {
@@ -78,10 +44,10 @@ int main(int argc, char** argv)
 
     CreateWindowSet(*Port);
     if (Sim) {
-        Sim->Link = &FMain->GameDoctor1;
+        Sim->Follow(FMain->GameDoctor1);
+        // A delivery refused before it reached the port must not repeat the previous lines.
         FMain->OnDelivered = [Sim] {
-            if (!std::exchange(Sim->Used, false)) return;
-            std::cout << Sim->Unit.Summary() << std::flush;
+            if (Sim->TakeUsed()) std::cout << Sim->Unit.Summary() << std::flush;
         };
     }
     FMain->Show();
