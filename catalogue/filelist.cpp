@@ -61,6 +61,50 @@ public:
     DIR* Handle;
 };
 
+bool NameLess(const std::string& a, const std::string& b)
+{
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < common; ++k) {
+        unsigned char x = Fold(static_cast<unsigned char>(a[k]));
+        unsigned char y = Fold(static_cast<unsigned char>(b[k]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b; // equal but for case: raw bytes decide, so the order never depends on input order
+}
+
+// The wanted names of Directory's entries of one type, dot names left out, in NameLess order.
+// Links are followed: a link to an entry of the type counts, a dangling one does not.
+template <class TWanted>
+std::vector<std::string> ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
+                                     TWanted Wanted)
+{
+    TDirectory dir(Directory);
+    if (!dir.Handle) RaiseDirectoryError(errno, Directory);
+    int dirFd = ::dirfd(dir.Handle);
+
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.Handle);
+        if (!entry) {
+            if (errno != 0) RaiseDirectoryError(errno, Directory);
+            break;
+        }
+        if (entry->d_name[0] == '.') continue;
+        std::string name(entry->d_name);
+        if (!Wanted(name)) continue;
+        if (entry->d_type != DirentType) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+            struct stat st;
+            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || (st.st_mode & S_IFMT) != StatType) continue;
+        }
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), NameLess);
+    return names;
+}
+
 } // namespace
 
 bool MaskMatches(const std::string& Mask, const std::string& Name)
@@ -84,38 +128,10 @@ bool MaskMatches(const std::string& Mask, const std::string& Name)
 
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
 {
-    TDirectory dir(Directory);
-    if (!dir.Handle) RaiseDirectoryError(errno, Directory);
-    int dirFd = ::dirfd(dir.Handle);
+    return ListEntries(Directory, DT_REG, S_IFREG, [&](const std::string& Name) { return MaskMatches(Mask, Name); });
+}
 
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.Handle);
-        if (!entry) {
-            if (errno != 0) RaiseDirectoryError(errno, Directory);
-            break;
-        }
-        if (entry->d_name[0] == '.') continue;
-        std::string name(entry->d_name);
-        if (!MaskMatches(Mask, name)) continue;
-        if (entry->d_type != DT_REG) {
-            // Links are followed: a link to a regular file is listed, a dangling one is not.
-            struct stat st;
-            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        }
-        names.push_back(std::move(name));
-    }
-
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::size_t common = std::min(a.size(), b.size());
-        for (std::size_t k = 0; k < common; ++k) {
-            unsigned char x = Fold(static_cast<unsigned char>(a[k]));
-            unsigned char y = Fold(static_cast<unsigned char>(b[k]));
-            if (x != y) return x < y;
-        }
-        if (a.size() != b.size()) return a.size() < b.size();
-        return a < b; // equal but for case: raw bytes decide, so the order never depends on input order
-    });
-    return names;
+std::vector<std::string> ListSubdirectories(const std::string& Directory)
+{
+    return ListEntries(Directory, DT_DIR, S_IFDIR, [](const std::string&) { return true; });
 }

@@ -10,3 +10,7 @@ bool MaskMatches(const std::string& Mask, const std::string& Name);
 // Directories, hidden files and what is not a regular file are left out. Raises EInOutError
 // with the system's code and text when the directory cannot be read.
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask);
+
+// The subdirectories of Directory (links to directories included, hidden ones left out), in
+// the same order; the same error when it cannot be read.
+std::vector<std::string> ListSubdirectories(const std::string& Directory);

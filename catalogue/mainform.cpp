@@ -1,10 +1,8 @@
 #include "mainform.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <filesystem>
@@ -343,8 +341,7 @@ TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
         GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
     };
 
-    if (const QScreen* S = QGuiApplication::primaryScreen())
-        move(S->availableGeometry().center() - rect().center());
+    CentreOnScreen();
 }
 
 TFMain::~TFMain() = default;

@@ -5,9 +5,6 @@
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,7 +12,6 @@
 #include <sys/stat.h>
 
 #include "catalogue/filelist.h"
-#include "device/exceptions.h"
 #include "frontend/application.h"
 
 QString DisplayName(const std::string& Raw)
@@ -60,13 +56,6 @@ bool IsDirectory(const std::string& Path)
     return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
-bool LessNoCase(const std::string& A, const std::string& B)
-{
-    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 std::string Normalise(const std::string& Path)
 {
     std::string P = std::filesystem::path(Path).lexically_normal().string();
@@ -78,32 +67,6 @@ std::string Normalise(const std::string& Path)
 std::string Join(const std::string& Dir, const std::string& Name)
 {
     return Dir == "/" ? "/" + Name : Dir + "/" + Name;
-}
-
-std::vector<std::string> Subdirectories(const std::string& Dir)
-{
-    DIR* D = ::opendir(Dir.c_str());
-    if (!D) {
-        int Code = errno;
-        throw EInOutError(Code, "Cannot read directory \"" + Dir + "\": " + std::strerror(Code));
-    }
-    std::vector<std::string> Names;
-    errno = 0;
-    while (dirent* E = ::readdir(D)) {
-        std::string Name = E->d_name;
-        if (Name.empty() || Name[0] == '.')
-            continue;
-        bool Dirlike = E->d_type == DT_DIR ||
-                       ((E->d_type == DT_UNKNOWN || E->d_type == DT_LNK) && IsDirectory(Join(Dir, Name)));
-        if (Dirlike)
-            Names.push_back(Name);
-    }
-    int Code = errno;
-    ::closedir(D);
-    if (Code != 0)
-        throw EInOutError(Code, "Cannot read directory \"" + Dir + "\": " + std::strerror(Code));
-    std::sort(Names.begin(), Names.end(), LessNoCase);
-    return Names;
 }
 
 enum { PathRole = Qt::UserRole, LevelRole, OpenRole };
@@ -267,7 +230,7 @@ void TDirectoryListBox::OpenItem(QListWidgetItem* Item)
 void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
 {
     const std::string Dir = Normalise(Directory);
-    std::vector<std::string> Subdirs = Subdirectories(Dir);
+    std::vector<std::string> Subdirs = ListSubdirectories(Dir);
     if (Link && FileList)
         FileList->SetDirectory(Dir);
 
