@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+// The kinds of file the catalogue offers, as description and mask pairs separated by '|'. The
+// first entry's mask is what the file list starts with.
+inline constexpr const char* FilterText =
+    "All Doctor Files|*.v64;*.jap;*.pal;*.usa;*.us|V64 Doctor Files (*.v64)|*.v64|JAP Doctor Files "
+    "(*.jap)|*.jap|PAL Doctor Files (*.pal)|*.pal|USA Doctor Files (*.usa, *.us)|*.usa;*.us|All "
+    "Doctor Files (Check)|*.*|Bios Doctor Files (v64_ver*.*)|v64_ver*.*|All Files (*.*)|*.*";
+inline constexpr const char* DoctorFilesMask = "*.v64;*.jap;*.pal;*.usa;*.us";
+
 // Mask: one or more patterns separated by ';', with '*' and '?', matched without regard to case.
 bool MaskMatches(const std::string& Mask, const std::string& Name);
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const DefaultMask = "*.v64;*.jap;*.pal;*.usa;*.us";
-
 // Collects the grid's body rows; the status bar and the progress bar have nowhere to show.
 class TListView : public TCatalogueView {
 public:
@@ -80,7 +78,7 @@ int UsageError(const std::string& Message)
 
 int RunList(const std::vector<std::string>& Args)
 {
-    std::string mask = DefaultMask;
+    std::string mask = DoctorFilesMask;
     std::vector<std::string> operands;
     bool options = true;
     for (const std::string& arg : Args) {

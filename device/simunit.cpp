@@ -5,9 +5,9 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <utility>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 

@@ -118,11 +118,6 @@ public:
     }
 };
 
-constexpr const char* FilterText =
-    "All Doctor Files|*.v64;*.jap;*.pal;*.usa;*.us|V64 Doctor Files (*.v64)|*.v64|JAP Doctor Files "
-    "(*.jap)|*.jap|PAL Doctor Files (*.pal)|*.pal|USA Doctor Files (*.usa, *.us)|*.usa;*.us|All "
-    "Doctor Files (Check)|*.*|Bios Doctor Files (v64_ver*.*)|v64_ver*.*|All Files (*.*)|*.*";
-
 } // namespace
 
 std::vector<std::string> MountedDrives(const std::string& MountsText)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/filelist.h"
+
 // A name's raw bytes as shown on screen: UTF-8 when valid, otherwise one character per byte.
 QString DisplayName(const std::string& Raw);
 
@@ -17,8 +19,6 @@ std::vector<std::string> MountedDrives();
 
 class TFileListBox {
 public:
-    static constexpr const char* DefaultMask = "*.v64;*.jap;*.pal;*.usa;*.us";
-
     // Raised after every re-read.
     std::function<void()> OnChange;
 
@@ -31,7 +31,7 @@ public:
 
 private:
     std::string FDirectory;
-    std::string FMask = DefaultMask;
+    std::string FMask = DoctorFilesMask;
     std::vector<std::string> FItems;
     void Read(const std::string& Directory, const std::string& Mask);
 };
