@@ -29,8 +29,8 @@ bool PatternMatches(std::string_view Pattern, std::string_view Name)
             ++p;
             ++n;
             while (n < Name.size() && IsContinuation(static_cast<unsigned char>(Name[n]))) ++n;
-        } else if (p < Pattern.size() &&
-                   Fold(static_cast<unsigned char>(Pattern[p])) == Fold(static_cast<unsigned char>(Name[n]))) {
+        } else if (p < Pattern.size() && Fold(static_cast<unsigned char>(Pattern[p])) ==
+                                             Fold(static_cast<unsigned char>(Name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -128,7 +128,8 @@ bool MaskMatches(const std::string& Mask, const std::string& Name)
 
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
 {
-    return ListEntries(Directory, DT_REG, S_IFREG, [&](const std::string& Name) { return MaskMatches(Mask, Name); });
+    return ListEntries(Directory, DT_REG, S_IFREG,
+                       [&](const std::string& Name) { return MaskMatches(Mask, Name); });
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& Directory)

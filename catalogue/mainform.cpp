@@ -35,8 +35,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* E) override
     {
-        if (maximum() > minimum())
-            return QProgressBar::paintEvent(E);
+        if (maximum() > minimum()) return QProgressBar::paintEvent(E);
         QPainter G(this);
         G.fillRect(rect(), clBtnFace());
         DrawEdge(G, rect(), clBtnShadow(), clBtnHighlight());
@@ -47,15 +46,11 @@ protected:
 
 // ---- status bar
 
-TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TStatusBar::SetPanelText(int Index, const QString& Text)
 {
-    if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text)
-        return;
+    if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text) return;
     FTexts[std::size_t(Index)] = Text;
     update(PanelRect(Index));
 }
@@ -68,8 +63,7 @@ QString TStatusBar::PanelText(int Index) const
 QRect TStatusBar::PanelRect(int Index) const
 {
     int X = 0;
-    for (int i = 0; i < Index && i < PanelCount; ++i)
-        X += PanelWidths[std::size_t(i)];
+    for (int i = 0; i < Index && i < PanelCount; ++i) X += PanelWidths[std::size_t(i)];
     const int W = Index >= 0 && Index < PanelCount ? PanelWidths[std::size_t(Index)] : 0;
     return QRect(X, 2, W - 2, height() - 2);
 }
@@ -128,8 +122,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* E) override
     {
-        if (E->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
+        if (E->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         return false;
     }
 
@@ -174,8 +167,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TG
     setColumnCount(3);
     setRowCount(10);
     FRowFileNames.resize(10);
-    for (int c = 0; c < 3; ++c)
-        setColumnWidth(c, 100);
+    for (int c = 0; c < 3; ++c) setColumnWidth(c, 100);
     SetDefaultRowHeight(20);
     setRowHidden(0, true);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, FHeader, qOverload<>(&QWidget::update));
@@ -201,7 +193,8 @@ QString TStringGrid::Cell(int Col, int Row) const
 
 std::string TStringGrid::RowFileName(int Row) const
 {
-    return Row >= 0 && std::size_t(Row) < FRowFileNames.size() ? FRowFileNames[std::size_t(Row)] : std::string();
+    return Row >= 0 && std::size_t(Row) < FRowFileNames.size() ? FRowFileNames[std::size_t(Row)]
+                                                               : std::string();
 }
 
 void TStringGrid::SetRowCount(int Rows)
@@ -214,8 +207,7 @@ void TStringGrid::SetRowCount(int Rows)
 void TStringGrid::SetFixedRows(int Rows)
 {
     FFixedRows = std::max(Rows, 0);
-    for (int r = 0; r < rowCount(); ++r)
-        setRowHidden(r, r < FFixedRows);
+    for (int r = 0; r < rowCount(); ++r) setRowHidden(r, r < FFixedRows);
     if (FFixedRows < rowCount()) {
         setCurrentCell(FFixedRows, 0);
         selectRow(FFixedRows);
@@ -226,8 +218,7 @@ void TStringGrid::SetFixedRows(int Rows)
 
 void TStringGrid::SetCell(int Col, int Row, const QString& Text)
 {
-    if (Row < 0 || Row >= rowCount() || Col < 0 || Col >= columnCount())
-        return;
+    if (Row < 0 || Row >= rowCount() || Col < 0 || Col >= columnCount()) return;
     if (QTableWidgetItem* I = item(Row, Col)) {
         I->setText(Text);
     } else {
@@ -235,14 +226,12 @@ void TStringGrid::SetCell(int Col, int Row, const QString& Text)
         I->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(Row, Col, I);
     }
-    if (Row < FFixedRows)
-        FHeader->update();
+    if (Row < FFixedRows) FHeader->update();
 }
 
 void TStringGrid::SetRowFileName(int Row, const std::string& RealName)
 {
-    if (Row >= 0 && std::size_t(Row) < FRowFileNames.size())
-        FRowFileNames[std::size_t(Row)] = RealName;
+    if (Row >= 0 && std::size_t(Row) < FRowFileNames.size()) FRowFileNames[std::size_t(Row)] = RealName;
 }
 
 void TStringGrid::SetDefaultRowHeight(int Height)
@@ -251,10 +240,7 @@ void TStringGrid::SetDefaultRowHeight(int Height)
     PlaceHeader();
 }
 
-int TStringGrid::DefaultRowHeight() const
-{
-    return verticalHeader()->defaultSectionSize();
-}
+int TStringGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
 void TStringGrid::SetColWidth(int Col, int Width)
 {
@@ -262,15 +248,9 @@ void TStringGrid::SetColWidth(int Col, int Width)
     FHeader->update();
 }
 
-QWidget* TStringGrid::FixedRowStrip() const
-{
-    return FHeader;
-}
+QWidget* TStringGrid::FixedRowStrip() const { return FHeader; }
 
-int TStringGrid::ColWidth(int Col) const
-{
-    return columnWidth(Col);
-}
+int TStringGrid::ColWidth(int Col) const { return columnWidth(Col); }
 
 // ---- main window
 
@@ -324,12 +304,13 @@ TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
         DirectoryListBox1Change();
     };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
-    connect(SpeedButton1, &QAbstractButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &QAbstractButton::clicked, this,
+            [this] { Guarded([this] { SpeedButton1Click(); }); });
 
     // Only these surfaces close the menu; the others keep mouse tracking off, so moves over
     // them are not seen at all.
-    FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(), StringGrid1->FixedRowStrip(),
-                     StatusBar1};
+    FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(),
+                     StringGrid1->FixedRowStrip(), StatusBar1};
     for (QObject* S : FMenuSurfaces) {
         static_cast<QWidget*>(S)->setMouseTracking(true);
         S->installEventFilter(this);
@@ -346,15 +327,9 @@ TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
 
 TFMain::~TFMain() = default;
 
-std::string TFMain::DirectoryPrefix() const
-{
-    return ::DirectoryPrefix(FileListBox1->Directory());
-}
+std::string TFMain::DirectoryPrefix() const { return ::DirectoryPrefix(FileListBox1->Directory()); }
 
-std::string TFMain::Directory() const
-{
-    return FileListBox1->Directory();
-}
+std::string TFMain::Directory() const { return FileListBox1->Directory(); }
 
 void TFMain::ReadFileInformation()
 {
@@ -401,26 +376,18 @@ void TFMain::DirectoryListBox1Change()
     UpdateStatusBar();
 }
 
-void TFMain::DriveComboBox1Change()
-{
-    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
-}
+void TFMain::DriveComboBox1Change() { DirectoryListBox1->SetDrive(DriveComboBox1->Drive()); }
 
-void TFMain::FileListBox1Change()
-{
-    ReadFileInformation();
-}
+void TFMain::FileListBox1Change() { ReadFileInformation(); }
 
 void TFMain::SpeedButton1Click()
 {
-    if (FMenu)
-        FMenu->Show();
+    if (FMenu) FMenu->Show();
 }
 
 void TFMain::SurfaceMouseMove()
 {
-    if (FMenu)
-        FMenu->Close();
+    if (FMenu) FMenu->Close();
 }
 
 void TFMain::Settle()
@@ -436,8 +403,7 @@ void TFMain::Settle()
 void TFMain::showEvent(QShowEvent* E)
 {
     TForm::showEvent(E);
-    if (!FSettled)
-        Guarded([this] { Settle(); });
+    if (!FSettled) Guarded([this] { Settle(); });
 }
 
 void TFMain::changeEvent(QEvent* E)
@@ -465,67 +431,31 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event)
 
 // ---- view operations
 
-void TFMain::SetPanelText(int Index, const QString& Text)
-{
-    StatusBar1->SetPanelText(Index, Text);
-}
+void TFMain::SetPanelText(int Index, const QString& Text) { StatusBar1->SetPanelText(Index, Text); }
 
-void TFMain::UpdateStatusBar()
-{
-    Update(StatusBar1);
-}
+void TFMain::UpdateStatusBar() { Update(StatusBar1); }
 
-void TFMain::SetProgressMax(std::uint16_t Value)
-{
-    ProgressBar1->setMaximum(Value);
-}
+void TFMain::SetProgressMax(std::uint16_t Value) { ProgressBar1->setMaximum(Value); }
 
-void TFMain::SetProgressPosition(std::uint16_t Value)
-{
-    ProgressBar1->setValue(Value);
-}
+void TFMain::SetProgressPosition(std::uint16_t Value) { ProgressBar1->setValue(Value); }
 
-std::uint16_t TFMain::ProgressPosition() const
-{
-    return std::uint16_t(ProgressBar1->value());
-}
+std::uint16_t TFMain::ProgressPosition() const { return std::uint16_t(ProgressBar1->value()); }
 
-void TFMain::SetRowCount(int Rows)
-{
-    StringGrid1->SetRowCount(Rows);
-}
+void TFMain::SetRowCount(int Rows) { StringGrid1->SetRowCount(Rows); }
 
-void TFMain::SetFixedRows(int Rows)
-{
-    StringGrid1->SetFixedRows(Rows);
-}
+void TFMain::SetFixedRows(int Rows) { StringGrid1->SetFixedRows(Rows); }
 
-void TFMain::SetCell(int Col, int Row, const QString& Text)
-{
-    StringGrid1->SetCell(Col, Row, Text);
-}
+void TFMain::SetCell(int Col, int Row, const QString& Text) { StringGrid1->SetCell(Col, Row, Text); }
 
 void TFMain::SetRowFileName(int Row, const std::string& RealName)
 {
     StringGrid1->SetRowFileName(Row, RealName);
 }
 
-int TFMain::FileCount() const
-{
-    return int(FileListBox1->Items().size());
-}
+int TFMain::FileCount() const { return int(FileListBox1->Items().size()); }
 
-std::string TFMain::FileItem(int Index) const
-{
-    return FileListBox1->Items().at(std::size_t(Index));
-}
+std::string TFMain::FileItem(int Index) const { return FileListBox1->Items().at(std::size_t(Index)); }
 
-std::string TFMain::FileListDirectory() const
-{
-    return FileListBox1->Directory();
-}
+std::string TFMain::FileListDirectory() const { return FileListBox1->Directory(); }
 
-int TFMain::ClockSeconds()
-{
-    return LocalClockSeconds();
-}
+int TFMain::ClockSeconds() { return LocalClockSeconds(); }

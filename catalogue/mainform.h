@@ -44,12 +44,12 @@ class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* Parent);
-    int Row() const;                              // the selected row
+    int Row() const; // the selected row
     QString Cell(int Col, int Row) const;
-    std::string RowFileName(int Row) const;       // real name of the file the row shows
+    std::string RowFileName(int Row) const; // real name of the file the row shows
 
-    void SetRowCount(int Rows);                   // below 1 counts as 1
-    void SetFixedRows(int Rows);                  // selects row 1 and scrolls to the top
+    void SetRowCount(int Rows);  // below 1 counts as 1
+    void SetFixedRows(int Rows); // selects row 1 and scrolls to the top
     void SetCell(int Col, int Row, const QString& Text);
     void SetRowFileName(int Row, const std::string& RealName);
     void SetDefaultRowHeight(int Height);
@@ -75,7 +75,7 @@ public:
 
     TGameDoctor GameDoctor1;
     TTitleBar* CaptionControl1 = nullptr;
-    QWidget* ClientArea = nullptr;                // the 609 × 398 client area below the title bar
+    QWidget* ClientArea = nullptr; // the 609 × 398 client area below the title bar
     TPanel* Panel1 = nullptr;
     TBevel* Bevel5 = nullptr;
     TSpeedButton* SpeedButton1 = nullptr;
@@ -97,8 +97,8 @@ public:
     // The directory the file list shows.
     std::string Directory() const;
     void ReadFileInformation();
-    void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName,
-                             std::uint8_t FileNumber, std::uint8_t Progress);
+    void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
+                             std::uint8_t Progress);
 
     // Runs after every delivery, whether it succeeded or failed (used by --simulate).
     std::function<void()> OnDelivered;

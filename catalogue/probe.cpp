@@ -23,10 +23,9 @@ constexpr char MissingNameByte = ' ';
 // 0x80-0x9F of code page 1252; the five bytes it leaves undefined map to the C1 control of the
 // same value, as the system's own conversion does.
 constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Upper-casing stays inside the code page: letters whose capital the code page lacks (sharp s,
 // micro sign) are left alone.
@@ -43,10 +42,7 @@ unsigned char Cp1252Upper(unsigned char c)
     }
 }
 
-[[noreturn]] void RaiseInOutError(int Code)
-{
-    throw EInOutError(Code, std::strerror(Code));
-}
+[[noreturn]] void RaiseInOutError(int Code) { throw EInOutError(Code, std::strerror(Code)); }
 
 // One read per field: on a regular file a short read means the end of the file, so asking again
 // would only cost a second call. EINTR is retried so a signal does not turn into an error row.

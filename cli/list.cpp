@@ -96,7 +96,8 @@ int RunList(const std::vector<std::string>& Args)
             operands.push_back(arg);
         }
     }
-    if (operands.size() != 1) return UsageError(operands.empty() ? "no directory given" : "more than one directory given");
+    if (operands.size() != 1)
+        return UsageError(operands.empty() ? "no directory given" : "more than one directory given");
     const std::string& directory = operands.front();
 
     try {

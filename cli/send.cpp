@@ -30,14 +30,16 @@ struct TSendOptions {
 
 bool StartsWith(const std::string& S, const char* Prefix) { return S.rfind(Prefix, 0) == 0; }
 
-std::string Lower(std::string S) {
+std::string Lower(std::string S)
+{
     for (char& C : S)
         if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
     return S;
 }
 
 // An empty result means the options are good; otherwise it says what is wrong with them.
-std::string ParseSendArgs(const std::vector<std::string>& Args, TSendOptions& O) {
+std::string ParseSendArgs(const std::vector<std::string>& Args, TSendOptions& O)
+{
     bool OptionsEnd = false;
     for (const std::string& A : Args) {
         if (OptionsEnd || A == "-" || !StartsWith(A, "-")) {
@@ -54,7 +56,8 @@ std::string ParseSendArgs(const std::vector<std::string>& Args, TSendOptions& O)
             } else if (V == "lpt2") {
                 O.Base = LPT2Base;
             } else if (V.size() > 2 && V.size() <= 6 && StartsWith(V, "0x") &&
-                       std::from_chars(V.data() + 2, V.data() + V.size(), Value, 16).ptr == V.data() + V.size() &&
+                       std::from_chars(V.data() + 2, V.data() + V.size(), Value, 16).ptr ==
+                           V.data() + V.size() &&
                        Value % 4 == 0 && Value >= 0x100 && Value <= 0xFFF8) {
                 O.Base = static_cast<std::uint16_t>(Value);
             } else {
@@ -90,7 +93,8 @@ std::string ParseSendArgs(const std::vector<std::string>& Args, TSendOptions& O)
     return {};
 }
 
-const char* ActionName(TGameDoctorAction Action) {
+const char* ActionName(TGameDoctorAction Action)
+{
     switch (Action) {
     case gdaSynchronizing: return "gdaSynchronizing";
     case gdaSynchronized: return "gdaSynchronized";
@@ -103,10 +107,12 @@ const char* ActionName(TGameDoctorAction Action) {
 class TProgressBar {
 public:
     explicit TProgressBar(std::size_t FileCount) : FFileCount(FileCount) {}
-    ~TProgressBar() {
+    ~TProgressBar()
+    {
         if (FDrawn) std::fputc('\n', stderr);
     }
-    void Show(TGameDoctorAction Action, std::uint8_t FileNumber, std::uint8_t Progress) {
+    void Show(TGameDoctorAction Action, std::uint8_t FileNumber, std::uint8_t Progress)
+    {
         std::string Line;
         if (Action == gdaSynchronizing) {
             Line = "waiting for the unit...";
@@ -131,7 +137,8 @@ private:
     bool FDrawn = false;
 };
 
-void WriteCapture(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
+void WriteCapture(const std::string& Path, const std::vector<std::uint8_t>& Bytes)
+{
     std::FILE* F = std::fopen(Path.c_str(), "wb");
     bool Ok = F != nullptr && std::fwrite(Bytes.data(), 1, Bytes.size(), F) == Bytes.size();
     int Code = errno;
@@ -144,13 +151,15 @@ void WriteCapture(const std::string& Path, const std::vector<std::uint8_t>& Byte
 
 } // namespace
 
-std::optional<std::uint16_t> SendPortToGrant(const std::vector<std::string>& Args) {
+std::optional<std::uint16_t> SendPortToGrant(const std::vector<std::string>& Args)
+{
     TSendOptions O;
     if (!ParseSendArgs(Args, O).empty() || O.Help || O.Simulate) return std::nullopt;
     return O.Base;
 }
 
-int RunSend(const std::vector<std::string>& Args) {
+int RunSend(const std::vector<std::string>& Args)
+{
     TSendOptions O;
     const std::string Problem = ParseSendArgs(Args, O);
     if (O.Help && Problem.empty()) {

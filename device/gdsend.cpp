@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint8_t CtlStrobe = 0x01;
 constexpr std::uint8_t CtlDataAck = 0x02;
 constexpr std::uint8_t CtlSyncAck = 0x08;
-constexpr std::uint8_t CtlReleased = 0x04;      // initialise high, strobe low
-constexpr std::uint8_t CtlStrobeHigh = 0x05;    // initialise high, strobe high
+constexpr std::uint8_t CtlReleased = 0x04;   // initialise high, strobe low
+constexpr std::uint8_t CtlStrobeHigh = 0x05; // initialise high, strobe high
 constexpr std::uint8_t CtlInitLow = 0x00;
 
 // The size field is filled from a signed 32-bit size; anything larger would go out wrapped.
@@ -24,7 +24,8 @@ constexpr std::size_t MaxEntries = 255;
 // Owns the descriptor so that every path out of a file's record closes it.
 class TInputFile {
 public:
-    explicit TInputFile(const std::string& Path) {
+    explicit TInputFile(const std::string& Path)
+    {
         // O_NONBLOCK only so that a FIFO given by mistake cannot hang the open.
         do {
             FD = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -38,7 +39,8 @@ public:
     TInputFile(const TInputFile&) = delete;
     TInputFile& operator=(const TInputFile&) = delete;
 
-    void Close() {
+    void Close()
+    {
         if (FD >= 0) ::close(FD);
         FD = -1;
     }
@@ -46,16 +48,18 @@ public:
     std::int64_t Size = 0;
 };
 
-std::string TooLargeMessage(const std::string& Path, std::int64_t Size) {
-    return "File " + Path + " is too large for the unit: " + std::to_string(Size) +
-           " bytes, at most " + std::to_string(MaxFileSize) + " can be sent";
+std::string TooLargeMessage(const std::string& Path, std::int64_t Size)
+{
+    return "File " + Path + " is too large for the unit: " + std::to_string(Size) + " bytes, at most " +
+           std::to_string(MaxFileSize) + " can be sent";
 }
 
 } // namespace
 
 TGameDoctor::TGameDoctor(TPortIO& IO) : FIO(&IO), FPort(ppLPT1), FBaseAddress(LPT1Base) {}
 
-void TGameDoctor::SetPort(TParallelPort Value) {
+void TGameDoctor::SetPort(TParallelPort Value)
+{
     FPort = Value;
     if (Value == ppLPT1)
         FBaseAddress = LPT1Base;
@@ -69,10 +73,10 @@ std::uint8_t TGameDoctor::ReadPort(std::uint16_t Address) { return FIO->In(Addre
 
 void TGameDoctor::WritePort(std::uint16_t Address, std::uint8_t Value) { FIO->Out(Address, Value); }
 
-void TGameDoctor::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit) {
+void TGameDoctor::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+{
     if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) == 0) {
-        }
+        while ((ReadPort(Address) & Mask) == 0) {}
         return;
     }
     for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
@@ -80,10 +84,10 @@ void TGameDoctor::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int3
     throw EPortTimeout();
 }
 
-void TGameDoctor::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit) {
+void TGameDoctor::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+{
     if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) != 0) {
-        }
+        while ((ReadPort(Address) & Mask) != 0) {}
         return;
     }
     for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
@@ -91,7 +95,8 @@ void TGameDoctor::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::in
     throw EPortTimeout();
 }
 
-void TGameDoctor::SyncDevice() {
+void TGameDoctor::SyncDevice()
+{
     const std::uint16_t Data = FBaseAddress;
     const std::uint16_t Control = FBaseAddress + 2;
     WritePort(Data, 0x00);
@@ -109,7 +114,8 @@ void TGameDoctor::SyncDevice() {
     WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
 }
 
-void TGameDoctor::SendBytes(const std::uint8_t* Data, std::int32_t Count) {
+void TGameDoctor::SendBytes(const std::uint8_t* Data, std::int32_t Count)
+{
     const std::uint16_t DataReg = FBaseAddress;
     const std::uint16_t Control = FBaseAddress + 2;
     // The phase lives in the port, not here: successive calls continue one alternation.
@@ -128,26 +134,29 @@ void TGameDoctor::SendBytes(const std::uint8_t* Data, std::int32_t Count) {
     }
 }
 
-void TGameDoctor::SendString(const std::string& S) {
+void TGameDoctor::SendString(const std::string& S)
+{
     SendBytes(reinterpret_cast<const std::uint8_t*>(S.data()), static_cast<std::int32_t>(S.size()));
 }
 
-void TGameDoctor::SendInteger(std::int32_t Value) {
+void TGameDoctor::SendInteger(std::int32_t Value)
+{
     const auto U = static_cast<std::uint32_t>(Value);
     const std::uint8_t Bytes[4] = {static_cast<std::uint8_t>(U), static_cast<std::uint8_t>(U >> 8),
-                                   static_cast<std::uint8_t>(U >> 16),
-                                   static_cast<std::uint8_t>(U >> 24)};
+                                   static_cast<std::uint8_t>(U >> 16), static_cast<std::uint8_t>(U >> 24)};
     SendBytes(Bytes, 4);
 }
 
-void TGameDoctor::SendHeader(std::int32_t Size, const std::string& Name) {
+void TGameDoctor::SendHeader(std::int32_t Size, const std::string& Name)
+{
     SendInteger(Size);
     std::string Field = Name;
     Field.resize(11, ' '); // the field is fixed-width on the wire
     SendString(Field);
 }
 
-std::string TGameDoctor::PackFileName(const std::string& FileName) {
+std::string TGameDoctor::PackFileName(const std::string& FileName)
+{
     const std::size_t Slash = FileName.rfind('/');
     std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
     for (char& C : Name)
@@ -163,7 +172,8 @@ std::string TGameDoctor::PackFileName(const std::string& FileName) {
     return Field;
 }
 
-std::uint8_t TGameDoctor::PercentSent(std::int64_t Position, std::int64_t Size) {
+std::uint8_t TGameDoctor::PercentSent(std::int64_t Position, std::int64_t Size)
+{
     if (Size <= 0) return 0;
     // Extended precision, dividing first: the unit's display shows 52 for 53 of 100 blocks.
     const long double Ratio = static_cast<long double>(Position) / static_cast<long double>(Size);
@@ -173,14 +183,15 @@ std::uint8_t TGameDoctor::PercentSent(std::int64_t Position, std::int64_t Size) 
 
 void TGameDoctor::SendFile(const std::string& FileName) { SendFiles(std::vector<std::string>{FileName}); }
 
-void TGameDoctor::SendFiles(const std::vector<std::string>& Files) {
+void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
+{
     if (Files.empty()) return;
 
     // Refused before anything goes to the port: the count byte and the size fields could not
     // carry them, and the unit would be handed a corrupt delivery.
     if (Files.size() > MaxEntries)
-        throw Exception("Too many files for one transfer: " + std::to_string(Files.size()) +
-                        ", at most " + std::to_string(MaxEntries));
+        throw Exception("Too many files for one transfer: " + std::to_string(Files.size()) + ", at most " +
+                        std::to_string(MaxEntries));
     for (const std::string& Path : Files) {
         struct stat St;
         // A file that cannot be examined now fails later, at its turn, as an open error.
@@ -209,7 +220,8 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files) {
         // would be taken by the unit as the next record.
         std::int64_t Position = 0;
         while (Position < File.Size) {
-            const auto Want = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
+            const auto Want =
+                static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
             ssize_t Got = ::read(File.FD, Buffer.data(), Want);
             if (Got < 0 && errno == EINTR) continue;
             if (Got < 0) {

@@ -23,30 +23,35 @@ struct TGrant {
     int Error; // 0: granted
 };
 
-std::vector<TGrant>& Grants() {
+std::vector<TGrant>& Grants()
+{
     static std::vector<TGrant> List;
     return List;
 }
 
-const TGrant* GrantFor(std::uint16_t Address) {
+const TGrant* GrantFor(std::uint16_t Address)
+{
     for (const TGrant& G : Grants())
         if (Address >= G.Base && Address - G.Base < 3) return &G;
     return nullptr;
 }
 
-std::string Hex(std::uint16_t Value) {
+std::string Hex(std::uint16_t Value)
+{
     char Text[16];
     std::snprintf(Text, sizeof Text, "0x%X", Value);
     return Text;
 }
 
-std::string OwnBinary() {
+std::string OwnBinary()
+{
     char Path[4096];
     const ssize_t Len = ::readlink("/proc/self/exe", Path, sizeof Path - 1);
     return Len > 0 ? std::string(Path, static_cast<std::size_t>(Len)) : std::string("<program>");
 }
 
-[[noreturn]] void RaiseNoAccess(std::uint16_t Address) {
+[[noreturn]] void RaiseNoAccess(std::uint16_t Address)
+{
     const TGrant* G = GrantFor(Address);
     if (G == nullptr)
         throw Exception("Cannot reach the printer port register " + Hex(Address) +
@@ -57,13 +62,15 @@ std::string OwnBinary() {
                 "machine that is not x86), so the unit needs a PC with a real printer port";
     else if (G->Error == EPERM)
         Text += "; run the program as root, or give it the right once with: sudo setcap "
-                "cap_sys_rawio+ep " + OwnBinary() + " (a kernel in lockdown refuses even then)";
+                "cap_sys_rawio+ep " +
+                OwnBinary() + " (a kernel in lockdown refuses even then)";
     throw Exception(Text);
 }
 
 } // namespace
 
-void GrantPortAccess(std::initializer_list<std::uint16_t> Bases) {
+void GrantPortAccess(std::initializer_list<std::uint16_t> Bases)
+{
     for (std::uint16_t Base : Bases) {
         int Error = ENOSYS;
 #ifdef SKARVELLO_HAVE_PORT_IO
@@ -95,19 +102,22 @@ void GrantPortAccess(std::initializer_list<std::uint16_t> Bases) {
     }
 }
 
-int PortAccessError(std::uint16_t Address) {
+int PortAccessError(std::uint16_t Address)
+{
     const TGrant* G = GrantFor(Address);
     return G == nullptr ? -1 : G->Error;
 }
 
-std::uint8_t TRealPort::In(std::uint16_t Address) {
+std::uint8_t TRealPort::In(std::uint16_t Address)
+{
 #ifdef SKARVELLO_HAVE_PORT_IO
     if (PortAccessError(Address) == 0) return ::inb(Address);
 #endif
     RaiseNoAccess(Address);
 }
 
-void TRealPort::Out(std::uint16_t Address, std::uint8_t Value) {
+void TRealPort::Out(std::uint16_t Address, std::uint8_t Value)
+{
 #ifdef SKARVELLO_HAVE_PORT_IO
     if (PortAccessError(Address) == 0) {
         ::outb(Value, Address);

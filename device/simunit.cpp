@@ -18,7 +18,8 @@ constexpr std::uint8_t CtlSyncAck = 0x08;
 constexpr std::size_t HashChunk = 32768;
 
 struct TDigest {
-    TDigest() : Ctx(EVP_MD_CTX_new()) {
+    TDigest() : Ctx(EVP_MD_CTX_new())
+    {
         if (Ctx == nullptr || EVP_DigestInit_ex(Ctx, EVP_sha256(), nullptr) != 1)
             throw std::runtime_error("SHA-256 is not available");
     }
@@ -26,11 +27,13 @@ struct TDigest {
     TDigest(const TDigest&) = delete;
     TDigest& operator=(const TDigest&) = delete;
 
-    void Update(const std::uint8_t* Data, std::size_t Size) {
+    void Update(const std::uint8_t* Data, std::size_t Size)
+    {
         if (Size != 0) EVP_DigestUpdate(Ctx, Data, Size);
     }
     // Digest of what was fed so far plus Tail, leaving this context untouched.
-    std::string HexWith(const std::uint8_t* Tail, std::size_t TailSize) const {
+    std::string HexWith(const std::uint8_t* Tail, std::size_t TailSize) const
+    {
         EVP_MD_CTX* Copy = EVP_MD_CTX_new();
         unsigned char Md[EVP_MAX_MD_SIZE];
         unsigned int Len = 0;
@@ -71,7 +74,7 @@ struct TSimulatedUnit::Impl {
     bool SawAA = false;
     TState State = TState::Idle;
     std::uint64_t Taken = 0;
-    std::size_t Field = 0;        // bytes of the current command, size or name field so far
+    std::size_t Field = 0; // bytes of the current command, size or name field so far
     std::uint32_t FilesLeft = 0;
     std::uint32_t SizeField = 0;
     std::uint64_t ContentLeft = 0;
@@ -85,14 +88,18 @@ struct TSimulatedUnit::Impl {
     std::string Fault;
 
     Impl(std::uint16_t B, TSimMode M, std::uint64_t N)
-        : Base(B), Mode(M), StallAfter(N), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX) {}
+        : Base(B), Mode(M), StallAfter(N), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX)
+    {
+    }
 
-    void SetFault(const std::string& Text) {
+    void SetFault(const std::string& Text)
+    {
         if (Fault.empty()) Fault = Text;
         State = TState::Faulted;
     }
 
-    void InitEdge(bool Low) {
+    void InitEdge(bool Low)
+    {
         // The unit answers the initialise line on select-in and latches a sync byte as it falls.
         SyncAck = Low;
         if (!Low) return;
@@ -110,7 +117,8 @@ struct TSimulatedUnit::Impl {
         }
     }
 
-    void StartTransfer() {
+    void StartTransfer()
+    {
         Files.clear();
         Captured.clear();
         Digest.reset();
@@ -122,17 +130,20 @@ struct TSimulatedUnit::Impl {
         DataAck = (Control & CtlStrobe) != 0;
     }
 
-    [[gnu::noinline]] void FlushDigest() {
+    [[gnu::noinline]] void FlushDigest()
+    {
         Digest->Update(Pending.data(), PendingSize);
         PendingSize = 0;
     }
 
-    void ContentStep() {
+    void ContentStep()
+    {
         if (PendingSize == Pending.size()) FlushDigest();
         if (--ContentLeft == 0) EndFile();
     }
 
-    [[gnu::noinline]] void EndFile() {
+    [[gnu::noinline]] void EndFile()
+    {
         FlushDigest();
         Files.back().Received = Files.back().Size;
         Files.back().Sha256 = Digest->HexWith(nullptr, 0);
@@ -143,7 +154,8 @@ struct TSimulatedUnit::Impl {
     }
 
     // Everything but the content bytes, which Out() handles inline.
-    [[gnu::noinline]] void Take(std::uint8_t B) {
+    [[gnu::noinline]] void Take(std::uint8_t B)
+    {
         if (State == TState::Idle || State == TState::Faulted || State == TState::Stalled) return;
         if (Taken == TakeLimit) {
             State = TState::Stalled;
@@ -190,18 +202,20 @@ struct TSimulatedUnit::Impl {
                 if (ContentLeft == 0) EndFile();
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 };
 
 TSimulatedUnit::TSimulatedUnit(std::uint16_t Base, TSimMode Mode, std::uint64_t StallAfter)
-    : P(std::make_unique<Impl>(Base, Mode, StallAfter)) {}
+    : P(std::make_unique<Impl>(Base, Mode, StallAfter))
+{
+}
 
 TSimulatedUnit::~TSimulatedUnit() = default;
 
-std::uint8_t TSimulatedUnit::In(std::uint16_t Address) {
+std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
+{
     if (Address == P->Base + 2) {
         if (P->Mode == TSimMode::Absent) return P->Control;
         std::uint8_t V = P->Control & ~(CtlDataAck | CtlSyncAck);
@@ -213,7 +227,8 @@ std::uint8_t TSimulatedUnit::In(std::uint16_t Address) {
     return 0xFF; // nothing drives the other lines
 }
 
-void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value) {
+void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
+{
     if (Address == P->Base) {
         P->DataLatch = Value;
         return;
@@ -241,7 +256,8 @@ void TSimulatedUnit::SetCapture(bool Enabled) { P->Capture = Enabled; }
 
 const std::vector<std::uint8_t>& TSimulatedUnit::Captured() const { return P->Captured; }
 
-std::vector<TReceivedFile> TSimulatedUnit::Files() const {
+std::vector<TReceivedFile> TSimulatedUnit::Files() const
+{
     std::vector<TReceivedFile> Result = P->Files;
     if (!Result.empty() && Result.back().Sha256.empty()) {
         // Still arriving: the digest covers what came so far, which is nothing while the
@@ -259,7 +275,8 @@ std::vector<TReceivedFile> TSimulatedUnit::Files() const {
 
 std::string TSimulatedUnit::Fault() const { return P->Fault; }
 
-std::string TSimulatedUnit::Summary() const {
+std::string TSimulatedUnit::Summary() const
+{
     std::string S;
     const std::vector<TReceivedFile> List = Files();
     for (std::size_t I = 0; I < List.size(); ++I) {
@@ -279,17 +296,20 @@ void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->Base = Base; }
 
 std::uint16_t TSimulatedUnit::Base() const { return P->Base; }
 
-void TFollowingSimulatedUnit::Attach() {
+void TFollowingSimulatedUnit::Attach()
+{
     FUsed = true;
     if (FLink && FLink->BaseAddress() != Unit.Base()) Unit.AttachTo(FLink->BaseAddress());
 }
 
-std::uint8_t TFollowingSimulatedUnit::In(std::uint16_t Address) {
+std::uint8_t TFollowingSimulatedUnit::In(std::uint16_t Address)
+{
     Attach();
     return Unit.In(Address);
 }
 
-void TFollowingSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value) {
+void TFollowingSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
+{
     Attach();
     Unit.Out(Address, Value);
 }

@@ -127,8 +127,10 @@ QPixmap TFAbout::Logo()
     P.setBrush(QColor(0x15, 0x19, 0x1D));
     P.drawEllipse(QPointF(64, 70), 22, 6);
     P.setBrush(QColor(0x05, 0x07, 0x0A));
-    const QPolygonF LeftWing({{60, 68}, {60, 50}, {46, 44}, {32, 30}, {36, 42}, {30, 40}, {38, 50}, {56, 58}, {59, 58}});
-    const QPolygonF RightWing({{68, 68}, {68, 50}, {82, 44}, {96, 30}, {92, 42}, {98, 40}, {90, 50}, {72, 58}, {69, 58}});
+    const QPolygonF LeftWing(
+        {{60, 68}, {60, 50}, {46, 44}, {32, 30}, {36, 42}, {30, 40}, {38, 50}, {56, 58}, {59, 58}});
+    const QPolygonF RightWing(
+        {{68, 68}, {68, 50}, {82, 44}, {96, 30}, {92, 42}, {98, 40}, {90, 50}, {72, 58}, {69, 58}});
     P.drawPolygon(LeftWing);
     P.drawPolygon(RightWing);
     QPainterPath Body;
@@ -146,8 +148,7 @@ QPixmap TFAbout::Logo()
 
     // Ripples of moonlight.
     P.setPen(QPen(QColor(0xC8, 0xD8, 0xE8, 160), 1.2));
-    for (int I = 0; I < 5; ++I)
-        P.drawLine(QLineF(132 - I * 6, 168 + I * 8, 168 + I * 6, 168 + I * 8));
+    for (int I = 0; I < 5; ++I) P.drawLine(QLineF(132 - I * 6, 168 + I * 8, 168 + I * 6, 168 + I * 8));
 
     // The name.
     QFont F = VerdanaBold13();

@@ -38,8 +38,8 @@ public:
     TPanel* Panel2;
     QLabel* Image1;
     QLabel* Memo1;
-    TLinkLabel* Label1; // the web page
-    TLinkLabel* Label2; // the mail address
+    TLinkLabel* Label1;      // the web page
+    TLinkLabel* Label2;      // the mail address
     THighlightLabel* Label3; // "Close About"
     TBevel* Bevel3;
     TBevel* Bevel6;

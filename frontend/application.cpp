@@ -38,8 +38,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 bool TApplication::notify(QObject* Receiver, QEvent* Event)
 {
     // Before Qt's own dispatch, which would already move the focus on a click.
-    if (TForm::BlocksInput(Receiver, Event))
-        return true;
+    if (TForm::BlocksInput(Receiver, Event)) return true;
     try {
         return QApplication::notify(Receiver, Event);
     } catch (const std::exception& E) {

@@ -37,8 +37,7 @@ TBevel::TBevel(QWidget* Parent, QRect Geometry, TBevelShape Shape, TBevelStyle S
 
 void TBevel::SetStyle(TBevelStyle Style)
 {
-    if (FStyle == Style)
-        return;
+    if (FStyle == Style) return;
     FStyle = Style;
     update();
 }
@@ -60,10 +59,10 @@ void TBevel::paintEvent(QPaintEvent*)
     }
 }
 
-TPanel::TPanel(QWidget* Parent, QRect Geometry, TPanelBevel Outer, TPanelBevel Inner,
-               int BevelWidth, int BorderWidth)
-    : QWidget(Parent), FOuter(Outer), FInner(Inner), FBevelWidth(BevelWidth),
-      FBorderWidth(BorderWidth), FColor(clBtnFace())
+TPanel::TPanel(QWidget* Parent, QRect Geometry, TPanelBevel Outer, TPanelBevel Inner, int BevelWidth,
+               int BorderWidth)
+    : QWidget(Parent), FOuter(Outer), FInner(Inner), FBevelWidth(BevelWidth), FBorderWidth(BorderWidth),
+      FColor(clBtnFace())
 {
     setGeometry(Geometry);
 }
@@ -76,8 +75,8 @@ void TPanel::SetColor(const QColor& Color)
 
 QRect TPanel::Interior() const
 {
-    const int Inset = (FOuter != bvNone ? FBevelWidth : 0) + FBorderWidth +
-                      (FInner != bvNone ? FBevelWidth : 0);
+    const int Inset =
+        (FOuter != bvNone ? FBevelWidth : 0) + FBorderWidth + (FInner != bvNone ? FBevelWidth : 0);
     return rect().adjusted(Inset, Inset, -Inset, -Inset);
 }
 

@@ -10,18 +10,16 @@
 namespace {
 // The first window created is the main window for the rest of the run.
 TForm* MainForm = nullptr;
-}
+} // namespace
 
 TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
-    if (!MainForm)
-        MainForm = this;
+    if (!MainForm) MainForm = this;
 }
 
 TForm::~TForm()
 {
-    if (MainForm == this)
-        MainForm = nullptr;
+    if (MainForm == this) MainForm = nullptr;
 }
 
 bool TForm::IsMainForm() const { return MainForm == this; }
@@ -43,8 +41,7 @@ void TForm::Show()
 
 void TForm::Close()
 {
-    if (!IsMainForm() && isHidden())
-        return;
+    if (!IsMainForm() && isHidden()) return;
     FormClose();
     // exit, not quit: quit would first offer a close to every window, running their close
     // handlers a second time.
@@ -56,8 +53,7 @@ void TForm::Close()
     hide();
     // Input goes back to the main window, as the desktop would hand it on, unless a secondary
     // window is about to take it (the main window is disabled then).
-    if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled())
-        MainForm->activateWindow();
+    if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled()) MainForm->activateWindow();
 }
 
 bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
@@ -81,26 +77,20 @@ bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::InputMethod:
-        break;
-    default:
-        return false;
+    case QEvent::InputMethod: break;
+    default: return false;
     }
-    if (!Receiver->isWidgetType())
-        return false;
+    if (!Receiver->isWidgetType()) return false;
     const auto* Form = qobject_cast<const TForm*>(static_cast<QWidget*>(Receiver)->window());
-    if (!Form || Form->FEnabled)
-        return false;
+    if (!Form || Form->FEnabled) return false;
     // Taken as an override, so that no shortcut of the window fires on the key either.
-    if (Event->type() == QEvent::ShortcutOverride)
-        Event->accept();
+    if (Event->type() == QEvent::ShortcutOverride) Event->accept();
     return true;
 }
 
 bool TForm::event(QEvent* E)
 {
-    if (E->type() == QEvent::WindowActivate)
-        Guarded([this] { FormActivate(); });
+    if (E->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
     return QWidget::event(E);
 }
 
@@ -114,6 +104,5 @@ void TForm::closeEvent(QCloseEvent* E)
 
 void Update(QWidget* Control)
 {
-    if (Control)
-        Control->repaint();
+    if (Control) Control->repaint();
 }

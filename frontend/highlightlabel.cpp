@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 
 // The label starts without a parent so that the frame, made first, lies beneath it.
-THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect,
-                                 QRect FrameRect, THighlightGroup& Group)
+THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect, QRect FrameRect,
+                                 THighlightGroup& Group)
     : QLabel(nullptr), FFrame(new TBevel(Parent, FrameRect, bsBox, bsLowered)), FGroup(Group)
 {
     setParent(Parent);
@@ -25,8 +25,7 @@ void THighlightLabel::mouseMoveEvent(QMouseEvent* E)
 
 void THighlightLabel::mousePressEvent(QMouseEvent* E)
 {
-    if (E->button() == Qt::LeftButton)
-        FPrimaryDown = true;
+    if (E->button() == Qt::LeftButton) FPrimaryDown = true;
     FFrame->SetStyle(bsLowered);
     FFrame->show();
     E->accept();
@@ -35,13 +34,11 @@ void THighlightLabel::mousePressEvent(QMouseEvent* E)
 void THighlightLabel::mouseReleaseEvent(QMouseEvent* E)
 {
     FFrame->SetStyle(bsRaised);
-    const bool Clicked = E->button() == Qt::LeftButton && FPrimaryDown &&
-                         rect().contains(E->position().toPoint());
-    if (E->button() == Qt::LeftButton)
-        FPrimaryDown = false;
+    const bool Clicked =
+        E->button() == Qt::LeftButton && FPrimaryDown && rect().contains(E->position().toPoint());
+    if (E->button() == Qt::LeftButton) FPrimaryDown = false;
     E->accept();
-    if (Clicked)
-        emit Click();
+    if (Clicked) emit Click();
 }
 
 void THighlightGroup::AddSurface(QWidget* Surface)
@@ -53,22 +50,19 @@ void THighlightGroup::AddSurface(QWidget* Surface)
 
 void THighlightGroup::HideAll()
 {
-    for (THighlightLabel* L : FLabels)
-        L->Frame()->hide();
+    for (THighlightLabel* L : FLabels) L->Frame()->hide();
 }
 
 void THighlightGroup::Highlight(THighlightLabel* Label)
 {
     for (THighlightLabel* L : FLabels)
-        if (L != Label)
-            L->Frame()->hide();
+        if (L != Label) L->Frame()->hide();
     Label->Frame()->SetStyle(bsRaised);
     Label->Frame()->show();
 }
 
 bool THighlightGroup::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::MouseMove && FSurfaces.contains(static_cast<QWidget*>(Watched)))
-        HideAll();
+    if (Event->type() == QEvent::MouseMove && FSurfaces.contains(static_cast<QWidget*>(Watched))) HideAll();
     return QObject::eventFilter(Watched, Event);
 }

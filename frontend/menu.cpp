@@ -86,8 +86,8 @@ void TFMenu::DeliverImage()
     FMain->ProgressBar1->setMaximum(100);
     FMain->StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
     const int Row = FMain->StringGrid1->Row();
-    FMain->StatusBar1->SetPanelText(
-        0, QStringLiteral(" Sending ") + FMain->StringGrid1->Cell(0, Row) + QStringLiteral("... "));
+    FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Sending ") + FMain->StringGrid1->Cell(0, Row) +
+                                           QStringLiteral("... "));
     Update(FMain->StatusBar1);
     // The name as found in the directory: the cell shows it in capitals, which on a file
     // system that tells case apart may name another file or none.
@@ -95,12 +95,10 @@ void TFMenu::DeliverImage()
     try {
         FMain->GameDoctor1.SendFile(Path);
     } catch (...) {
-        if (FMain->OnDelivered)
-            FMain->OnDelivered();
+        if (FMain->OnDelivered) FMain->OnDelivered();
         throw;
     }
-    if (FMain->OnDelivered)
-        FMain->OnDelivered();
+    if (FMain->OnDelivered) FMain->OnDelivered();
     FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
     Update(FMain->StatusBar1);
     FMain->ProgressBar1->setValue(0);

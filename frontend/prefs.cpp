@@ -54,22 +54,19 @@ TStoredPrefs LoadPrefs()
     P.DefaultDirectory = ReadPath(*S, "DefaultDirectory");
     P.RememberLastDirectory = S->value(QStringLiteral("RememberLastDirectory"), false).toBool();
     P.LastDirectory = ReadPath(*S, "LastDirectory");
-    P.Port = S->value(QStringLiteral("PrinterPort")).toString() == QLatin1String("LPT2") ? ppLPT2
-                                                                                         : ppLPT1;
+    P.Port = S->value(QStringLiteral("PrinterPort")).toString() == QLatin1String("LPT2") ? ppLPT2 : ppLPT1;
     return P;
 }
 
 std::string StartDirectory(const TStoredPrefs& Prefs)
 {
-    const std::string& Wanted = Prefs.RememberLastDirectory ? Prefs.LastDirectory
-                                                            : Prefs.DefaultDirectory;
+    const std::string& Wanted = Prefs.RememberLastDirectory ? Prefs.LastDirectory : Prefs.DefaultDirectory;
     return IsDirectory(Wanted) ? Wanted : std::string();
 }
 
 void StoreLastDirectory(const std::string& Directory)
 {
-    if (Directory.empty())
-        return;
+    if (Directory.empty()) return;
     auto S = OpenSettings();
     WritePath(*S, "LastDirectory", Directory);
 }
@@ -132,10 +129,10 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     label1 = new THighlightLabel(Panel2, QStringLiteral("Close Prefs"), QRect(232, 250, 65, 13),
                                  QRect(232, 248, 65, 17), Group);
     Bevel1 = label1->Frame();
-    for (QWidget* Surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel2),
-                             static_cast<QWidget*>(Panel3), static_cast<QWidget*>(Panel4),
-                             static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),
-                             TabSheet1, TabSheet3})
+    for (QWidget* Surface :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
+          static_cast<QWidget*>(Panel4), static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),
+          TabSheet1, TabSheet3})
         Group.AddSurface(Surface);
 
     connect(label1, &THighlightLabel::Click, this, [this] { Guarded([this] { label1Click(); }); });
@@ -156,8 +153,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     CheckBox1->setChecked(Stored.RememberLastDirectory);
     (Stored.Port == ppLPT2 ? RadioButton2 : RadioButton1)->setChecked(true);
     FLoading = false;
-    if (FMain)
-        FMain->GameDoctor1.SetPort(Stored.Port);
+    if (FMain) FMain->GameDoctor1.SetPort(Stored.Port);
 }
 
 void TFPrefs::FormActivate() { Group.HideAll(); }
@@ -187,20 +183,17 @@ void TFPrefs::CheckBox1Click()
 void TFPrefs::PortChosen()
 {
     const TParallelPort Port = RadioButton2->isChecked() ? ppLPT2 : ppLPT1;
-    if (FLoading)
-        return;
-    if (FMain)
-        FMain->GameDoctor1.SetPort(Port);
+    if (FLoading) return;
+    if (FMain) FMain->GameDoctor1.SetPort(Port);
     auto S = OpenSettings();
-    S->setValue(QStringLiteral("PrinterPort"), Port == ppLPT2 ? QStringLiteral("LPT2")
-                                                              : QStringLiteral("LPT1"));
+    S->setValue(QStringLiteral("PrinterPort"),
+                Port == ppLPT2 ? QStringLiteral("LPT2") : QStringLiteral("LPT1"));
 }
 
 void TFPrefs::DirectoryChosen()
 {
     DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
-    if (FLoading)
-        return;
+    if (FLoading) return;
     auto S = OpenSettings();
     WritePath(*S, "DefaultDirectory", DirectoryListBox1->Directory());
 }

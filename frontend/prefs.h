@@ -16,9 +16,9 @@ class TDirectoryListBox;
 
 // The choices as stored in the user's configuration directory.
 struct TStoredPrefs {
-    std::string DefaultDirectory;      // empty: none chosen
+    std::string DefaultDirectory; // empty: none chosen
     bool RememberLastDirectory = false;
-    std::string LastDirectory;         // where the previous run ended
+    std::string LastDirectory; // where the previous run ended
     TParallelPort Port = ppLPT1;
 };
 

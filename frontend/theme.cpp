@@ -36,8 +36,7 @@ QColor clCaptionText() { return QColor(0xFF, 0xFF, 0xFF); }
 
 void ApplyTheme()
 {
-    if (QStyle* Style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(Style);
+    if (QStyle* Style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(Style);
     QApplication::setFont(FormFont());
 
     QPalette P;

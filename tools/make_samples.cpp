@@ -41,7 +41,8 @@ std::vector<unsigned char> Noise(std::size_t Size, std::uint64_t Seed)
     std::uint64_t state = Seed;
     for (std::size_t k = 0; k < Size; k += 8) {
         std::uint64_t v = Next(state);
-        for (std::size_t b = 0; b < 8 && k + b < Size; ++b) data[k + b] = static_cast<unsigned char>(v >> (8 * b));
+        for (std::size_t b = 0; b < 8 && k + b < Size; ++b)
+            data[k + b] = static_cast<unsigned char>(v >> (8 * b));
     }
     return data;
 }
@@ -82,7 +83,8 @@ bool WriteFile(const std::filesystem::path& Path, const void* Data, std::size_t 
     std::error_code error;
     std::filesystem::rename(temporary, Path, error);
     if (error) {
-        std::fprintf(stderr, "skarvello-make-samples: cannot write %s: %s.\n", Path.c_str(), error.message().c_str());
+        std::fprintf(stderr, "skarvello-make-samples: cannot write %s: %s.\n", Path.c_str(),
+                     error.message().c_str());
         return false;
     }
     return true;
@@ -108,7 +110,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "skarvello-make-samples: cannot create %s: %s.\n", dir.c_str(), error.message().c_str());
+        std::fprintf(stderr, "skarvello-make-samples: cannot create %s: %s.\n", dir.c_str(),
+                     error.message().c_str());
         return 1;
     }
 

@@ -130,8 +130,8 @@ int main(int argc, char** argv)
     const auto& times = reporter.Times;
     if (times.count("BM_Rebuild") && times.count("BM_BareSystemCalls")) {
         double rebuild = Mean(times.at("BM_Rebuild")), bare = Mean(times.at("BM_BareSystemCalls"));
-        std::printf("rebuild %.3f ms, bare system calls %.3f ms, ratio %.3f (target at most 1.5)\n", rebuild, bare,
-                    rebuild / bare);
+        std::printf("rebuild %.3f ms, bare system calls %.3f ms, ratio %.3f (target at most 1.5)\n", rebuild,
+                    bare, rebuild / bare);
     }
     benchmark::Shutdown();
     return 0;

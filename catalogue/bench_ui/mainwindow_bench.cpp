@@ -35,25 +35,21 @@ BENCHMARK(BM_CatalogueTenThousandFiles)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int QtArgc = 1;
     TApplication App(QtArgc, argv);
     ApplyTheme();
 
     TScratchDir Dir;
     const std::string Image = SwappedImage("BENCHMARK GAME      ");
-    for (int i = 0; i < 10000; ++i)
-        Dir.Write("game" + std::to_string(i) + ".v64", Image);
-    if (::chdir(Dir.Path.c_str()) != 0)
-        return 1;
+    for (int i = 0; i < 10000; ++i) Dir.Write("game" + std::to_string(i) + ".v64", Image);
+    if (::chdir(Dir.Path.c_str()) != 0) return 1;
 
     TSimulatedUnit Unit;
     TFMain W(Unit);
     Window = &W;
     W.Show();
-    if (!QTest::qWaitForWindowExposed(&W))
-        return 1;
+    if (!QTest::qWaitForWindowExposed(&W)) return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

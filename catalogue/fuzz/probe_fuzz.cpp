@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (row.FileNameText != QStringLiteral("INPUT.V64")) std::abort();
     if (row.BitsText != QString::number(Size / 131072) + QStringLiteral(" MBit")) std::abort();
     bool image = Size >= 4 && Data[0] == 0x37 && Data[1] == 0x80 && Data[2] == 0x40 && Data[3] == 0x12;
-    if (image ? row.GameNameText.size() != 20 : row.GameNameText != QStringLiteral("ILLEGAL NAME")) std::abort();
+    if (image ? row.GameNameText.size() != 20 : row.GameNameText != QStringLiteral("ILLEGAL NAME"))
+        std::abort();
     return 0;
 }

@@ -34,11 +34,17 @@ TEST(ProbeSize, MegabitsOfTheSizeTable)
         std::int64_t Size;
         const char* Bits;
     } cases[] = {
-        {0, "0 MBit"},          {131071, "0 MBit"},          {131072, "1 MBit"},
-        {1048576, "8 MBit"},    {8388608, "64 MBit"},        {12582912, "96 MBit"},
-        {67108864, "512 MBit"}, {268435456, "2048 MBit"},
+        {0, "0 MBit"},
+        {131071, "0 MBit"},
+        {131072, "1 MBit"},
+        {1048576, "8 MBit"},
+        {8388608, "64 MBit"},
+        {12582912, "96 MBit"},
+        {67108864, "512 MBit"},
+        {268435456, "2048 MBit"},
         // Past 32 bits: size * 8 would overflow a 32-bit or even a naive signed computation.
-        {5368709120LL, "40960 MBit"}, {1099511627776LL, "8388608 MBit"},
+        {5368709120LL, "40960 MBit"},
+        {1099511627776LL, "8388608 MBit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Size);
@@ -88,7 +94,10 @@ TEST(ProbeName, CodePageCapitalsAndNulsKept)
         {"mario kart lite     ", Latin("MARIO KART LITE     ")},
         // e-acute, y-diaeresis, s-caron, oe, z-caron: capitals the code page has, two of them
         // outside Latin-1; sharp s and micro sign have none and stay.
-        {std::string("\xE9\xFF\x9A\x9C\x9E\xDF\xB5\xF7" "abc\x80\x81 12", 16) + std::string(4, '\0'),
+        {std::string("\xE9\xFF\x9A\x9C\x9E\xDF\xB5\xF7"
+                     "abc\x80\x81 12",
+                     16) +
+             std::string(4, '\0'),
          QString::fromUtf8("\u00C9\u0178\u0160\u0152\u017D\u00DF\u00B5\u00F7ABC\u20AC\u0081 12") +
              QString(4, QChar(0))},
     };
@@ -115,8 +124,10 @@ TEST(ProbeName, WhatIsNotAnImageInTheUnitsOrder)
         // Too short for a name: missing bytes stand as blanks.
         {"signature only", std::string("\x37\x80\x40\x12", 4), std::string(20, ' ')},
         // 33 bytes: stored byte 0 (name character 1) exists, character 0 does not.
-        {"one name byte", std::string("\x37\x80\x40\x12", 4) + std::string(28, '\0') + "q", " Q" + std::string(18, ' ')},
-        {"name cut at 7 bytes", SwappedImage("ABCDEFGHIJKLMNOPQRST", 0).substr(0, 39), "ABCDEF H" + std::string(12, ' ')},
+        {"one name byte", std::string("\x37\x80\x40\x12", 4) + std::string(28, '\0') + "q",
+         " Q" + std::string(18, ' ')},
+        {"name cut at 7 bytes", SwappedImage("ABCDEFGHIJKLMNOPQRST", 0).substr(0, 39),
+         "ABCDEF H" + std::string(12, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

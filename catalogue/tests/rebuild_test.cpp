@@ -106,11 +106,12 @@ TEST(ReadFileInformation, NoFileListedLeavesHeaderAndOneEmptyRow)
 {
     TRecordingView view;
     ReadFileInformation(view);
-    EXPECT_THAT(view.Log, ElementsAre("rows 0", "rows 1", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
-                                      "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''",
-                                      "real 1 ''", "rows 2", "fixed 1", "panel 0 ' Reading file information...'",
-                                      "panel 2 ' 100% '", "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update",
-                                      "panel 0 ' Done...'", "position 0"));
+    EXPECT_THAT(view.Log,
+                ElementsAre("rows 0", "rows 1", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
+                            "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
+                            "rows 2", "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
+                            "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update", "panel 0 ' Done...'",
+                            "position 0"));
     EXPECT_EQ(view.Max, 100); // untouched when nothing is listed
 }
 
@@ -124,12 +125,13 @@ TEST(ReadFileInformation, OneFileCallsInOrder)
     view.Clock = {42};
     ReadFileInformation(view);
     EXPECT_THAT(view.Log,
-                ElementsAre("rows 0", "rows 2", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'", "cell 2,0 ' Bits'",
-                            "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''", "fixed 1",
-                            "panel 0 ' Reading file information...'", "panel 2 ' 100% '", "panel 3 ' T: 0 / 0 '",
-                            "panel 4 ' 0 Files '", "update", "max 0", "position 0", "panel 4 '1 Files '", "clock",
-                            "update", "cell 0,1 'ONLY.V64'", "cell 1,1 'ONLY GAME           '",
-                            "cell 2,1 '0 MBit'", "real 1 'only.v64'", "panel 0 ' Done...'", "position 0"));
+                ElementsAre("rows 0", "rows 2", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
+                            "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
+                            "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
+                            "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update", "max 0", "position 0",
+                            "panel 4 '1 Files '", "clock", "update", "cell 0,1 'ONLY.V64'",
+                            "cell 1,1 'ONLY GAME           '", "cell 2,1 '0 MBit'", "real 1 'only.v64'",
+                            "panel 0 ' Done...'", "position 0"));
 }
 
 TEST(ReadFileInformation, FiveFileClockExample)
@@ -213,10 +215,12 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     EXPECT_EQ(OpenDescriptors(), before);
 
     EXPECT_EQ(view.Row(1), (std::vector<QString>{Q("A.V64"), Q("FIRST               "), Q("0 MBit")}));
-    EXPECT_EQ(view.Row(2),
-              (std::vector<QString>{Q("B.V64"), Q("BAD SHIT (ERROR 2: No such file or directory)"), Q("-- MBIT")}));
+    EXPECT_EQ(
+        view.Row(2),
+        (std::vector<QString>{Q("B.V64"), Q("BAD SHIT (ERROR 2: No such file or directory)"), Q("-- MBIT")}));
     EXPECT_EQ(view.Row(3), (std::vector<QString>{Q("C\uFFFD.V64"), Q("THIRD               "), Q("0 MBit")}));
-    EXPECT_EQ(view.Row(4), (std::vector<QString>{Q("D.V64"), Q("BAD SHIT (ERROR 21: Is a directory)"), Q("-- MBIT")}));
+    EXPECT_EQ(view.Row(4),
+              (std::vector<QString>{Q("D.V64"), Q("BAD SHIT (ERROR 21: Is a directory)"), Q("-- MBIT")}));
     EXPECT_EQ(view.Row(5)[1], Q("BAD SHIT (ERROR 36: File name too long)"));
     EXPECT_EQ(view.Row(6), (std::vector<QString>{Q("E.V64"), Q("LAST                "), Q("0 MBit")}));
     EXPECT_EQ(view.RealNames[3], "c\xFF.v64");
@@ -264,8 +268,13 @@ TEST(DirectoryPrefix, ExactlyOneSeparator)
     const struct {
         const char *Directory, *Prefix;
     } cases[] = {
-        {"/", "/"}, {"//", "/"}, {"/home/user", "/home/user/"}, {"/home/user/", "/home/user/"},
-        {"/home/user//", "/home/user/"}, {"roms", "roms/"}, {"", ""},
+        {"/", "/"},
+        {"//", "/"},
+        {"/home/user", "/home/user/"},
+        {"/home/user/", "/home/user/"},
+        {"/home/user//", "/home/user/"},
+        {"roms", "roms/"},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(DirectoryPrefix(c.Directory), c.Prefix) << c.Directory;
 }

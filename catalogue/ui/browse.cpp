@@ -18,8 +18,7 @@ QString DisplayName(const std::string& Raw)
 {
     QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString Text = Utf8(QByteArrayView(Raw.data(), qsizetype(Raw.size())));
-    if (!Utf8.hasError())
-        return Text;
+    if (!Utf8.hasError()) return Text;
     return QString::fromLatin1(Raw.data(), qsizetype(Raw.size()));
 }
 
@@ -44,10 +43,9 @@ std::string Unescape(const std::string& S)
 
 bool Under(const std::string& Path, const std::string& Dir)
 {
-    if (Dir == "/")
-        return true;
-    return Path == Dir || (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 &&
-                           Path[Dir.size()] == '/');
+    if (Dir == "/") return true;
+    return Path == Dir ||
+           (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 && Path[Dir.size()] == '/');
 }
 
 bool IsDirectory(const std::string& Path)
@@ -59,8 +57,7 @@ bool IsDirectory(const std::string& Path)
 std::string Normalise(const std::string& Path)
 {
     std::string P = std::filesystem::path(Path).lexically_normal().string();
-    while (P.size() > 1 && P.back() == '/')
-        P.pop_back();
+    while (P.size() > 1 && P.back() == '/') P.pop_back();
     return P.empty() ? "/" : P;
 }
 
@@ -105,8 +102,7 @@ public:
         QRect TextRect(R.left() + Indent + 19, R.top(), G->fontMetrics().horizontalAdvance(Text) + 4,
                        R.height());
         const bool Selected = Option.state & QStyle::State_Selected;
-        if (Selected)
-            G->fillRect(TextRect, Option.palette.brush(QPalette::Highlight));
+        if (Selected) G->fillRect(TextRect, Option.palette.brush(QPalette::Highlight));
         G->setPen(Option.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
         G->drawText(TextRect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, Text);
         if (Option.state & QStyle::State_HasFocus) {
@@ -124,9 +120,10 @@ std::vector<std::string> MountedDrives(const std::string& MountsText)
 {
     // Kernel and runtime file systems hold no user files.
     static const std::set<std::string> Pseudo{
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs", "tracefs",
-        "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc",
-        "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "ramfs", "fuse.gvfsd-fuse", "fuse.portal"};
+        "proc",     "sysfs",      "cgroup",    "cgroup2",    "devpts",          "devtmpfs",
+        "mqueue",   "debugfs",    "tracefs",   "securityfs", "pstore",          "bpf",
+        "configfs", "fusectl",    "hugetlbfs", "autofs",     "binfmt_misc",     "efivarfs",
+        "nsfs",     "rpc_pipefs", "selinuxfs", "ramfs",      "fuse.gvfsd-fuse", "fuse.portal"};
     static const char* const SystemTrees[] = {"/proc", "/sys", "/dev", "/run"};
     std::vector<std::string> Drives{"/"};
     std::istringstream In(MountsText);
@@ -134,17 +131,14 @@ std::vector<std::string> MountedDrives(const std::string& MountsText)
     while (std::getline(In, Line)) {
         std::istringstream Fields(Line);
         std::string Source, Point, Type;
-        if (!(Fields >> Source >> Point >> Type))
-            continue;
+        if (!(Fields >> Source >> Point >> Type)) continue;
         Point = Unescape(Point);
-        if (Pseudo.count(Type) || Point.empty() || Point[0] != '/')
-            continue;
+        if (Pseudo.count(Type) || Point.empty() || Point[0] != '/') continue;
         if (std::any_of(std::begin(SystemTrees), std::end(SystemTrees),
                         [&](const char* T) { return Under(Point, T); }) &&
             !(Type != "tmpfs" && Under(Point, "/run/media")))
             continue;
-        if (std::find(Drives.begin(), Drives.end(), Point) == Drives.end())
-            Drives.push_back(Point);
+        if (std::find(Drives.begin(), Drives.end(), Point) == Drives.end()) Drives.push_back(Point);
     }
     std::sort(Drives.begin() + 1, Drives.end());
     return Drives;
@@ -167,8 +161,7 @@ std::string DriveOf(const std::vector<std::string>& Drives, const std::string& P
 {
     std::string Best = "/";
     for (const std::string& D : Drives)
-        if (Under(Path, D) && D.size() > Best.size())
-            Best = D;
+        if (Under(Path, D) && D.size() > Best.size()) Best = D;
     return Best;
 }
 
@@ -180,20 +173,17 @@ void TFileListBox::Read(const std::string& Directory, const std::string& Mask)
     FDirectory = Directory;
     FMask = Mask;
     FItems = std::move(Items);
-    if (OnChange)
-        OnChange();
+    if (OnChange) OnChange();
 }
 
 void TFileListBox::SetDirectory(const std::string& Directory)
 {
-    if (Directory != FDirectory)
-        Read(Directory, FMask);
+    if (Directory != FDirectory) Read(Directory, FMask);
 }
 
 void TFileListBox::SetMask(const std::string& Mask)
 {
-    if (Mask == FMask)
-        return;
+    if (Mask == FMask) return;
     if (FDirectory.empty())
         FMask = Mask;
     else
@@ -209,15 +199,13 @@ TDirectoryListBox::TDirectoryListBox(QWidget* Parent) : QListWidget(Parent)
     setSelectionMode(SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) {
-        Guarded([&] { OpenItem(Item); });
-    });
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* Item) { Guarded([&] { OpenItem(Item); }); });
 }
 
 void TDirectoryListBox::OpenItem(QListWidgetItem* Item)
 {
-    if (!Item)
-        return;
+    if (!Item) return;
     const QByteArray Path = Item->data(PathRole).toByteArray();
     SetDirectory(std::string(Path.constData(), std::size_t(Path.size())));
 }
@@ -226,8 +214,7 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
 {
     const std::string Dir = Normalise(Directory);
     std::vector<std::string> Subdirs = ListSubdirectories(Dir);
-    if (Link && FileList)
-        FileList->SetDirectory(Dir);
+    if (Link && FileList) FileList->SetDirectory(Dir);
 
     const bool Changed = Dir != FDirectory;
     FDirectory = Dir;
@@ -247,17 +234,14 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
     std::istringstream Parts(Dir);
     std::string Part;
     while (std::getline(Parts, Part, '/')) {
-        if (Part.empty())
-            continue;
+        if (Part.empty()) continue;
         Path += "/" + Part;
         Current = Add(Path, DisplayName(Part), Level++, true);
     }
-    for (const std::string& Name : Subdirs)
-        Add(Join(Dir, Name), DisplayName(Name), Level, false);
+    for (const std::string& Name : Subdirs) Add(Join(Dir, Name), DisplayName(Name), Level, false);
     setCurrentItem(Current);
     scrollToItem(Current);
-    if (Changed && OnChange)
-        OnChange();
+    if (Changed && OnChange) OnChange();
 }
 
 std::string TDirectoryListBox::ItemPath(int Row) const
@@ -267,15 +251,11 @@ std::string TDirectoryListBox::ItemPath(int Row) const
     return std::string(Path.constData(), std::size_t(Path.size()));
 }
 
-std::string TDirectoryListBox::Drive() const
-{
-    return DriveOf(Drives, FDirectory);
-}
+std::string TDirectoryListBox::Drive() const { return DriveOf(Drives, FDirectory); }
 
 void TDirectoryListBox::SetDrive(const std::string& Drive)
 {
-    if (!FDirectory.empty() && this->Drive() == Drive)
-        return;
+    if (!FDirectory.empty() && this->Drive() == Drive) return;
     auto It = FDriveDirectories.find(Drive);
     SetDirectory(It != FDriveDirectories.end() ? It->second : Drive);
 }
@@ -285,22 +265,16 @@ void TDirectoryListBox::SetDrive(const std::string& Drive)
 TDriveComboBox::TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives)
     : QComboBox(Parent), FDrives(std::move(Drives))
 {
-    for (const std::string& D : FDrives)
-        addItem(DisplayName(D));
+    for (const std::string& D : FDrives) addItem(DisplayName(D));
     connect(this, &QComboBox::activated, this, [this](int) {
         Guarded([&] {
-            if (DirList)
-                DirList->SetDrive(Drive());
-            if (OnChange)
-                OnChange();
+            if (DirList) DirList->SetDrive(Drive());
+            if (OnChange) OnChange();
         });
     });
 }
 
-const std::vector<std::string>& TDriveComboBox::Drives() const
-{
-    return FDrives;
-}
+const std::vector<std::string>& TDriveComboBox::Drives() const { return FDrives; }
 
 std::string TDriveComboBox::Drive() const
 {
@@ -311,21 +285,18 @@ std::string TDriveComboBox::Drive() const
 void TDriveComboBox::ShowDriveOf(const std::string& Directory)
 {
     auto It = std::find(FDrives.begin(), FDrives.end(), DriveOf(FDrives, Directory));
-    if (It != FDrives.end())
-        setCurrentIndex(int(It - FDrives.begin()));
+    if (It != FDrives.end()) setCurrentIndex(int(It - FDrives.begin()));
 }
 
 // ---- filter selector
 
 TFilterComboBox::TFilterComboBox(QWidget* Parent) : QComboBox(Parent)
 {
-    for (const auto& [Description, Mask] : Entries())
-        addItem(Description);
+    for (const auto& [Description, Mask] : Entries()) addItem(Description);
     setCurrentIndex(0);
     connect(this, &QComboBox::activated, this, [this](int) {
         Guarded([&] {
-            if (FileList)
-                FileList->SetMask(Mask());
+            if (FileList) FileList->SetMask(Mask());
         });
     });
 }

@@ -7,10 +7,7 @@
 
 #include "frontend/theme.h"
 
-TTitleBar::TTitleBar(QWidget* Parent) : QWidget(Parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TTitleBar::TTitleBar(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 QColor TTitleBar::CaptionColor() const
 {
@@ -32,24 +29,20 @@ void TTitleBar::paintEvent(QPaintEvent*)
 
 void TTitleBar::mousePressEvent(QMouseEvent* E)
 {
-    if (E->button() != Qt::LeftButton)
-        return;
+    if (E->button() != Qt::LeftButton) return;
     QWindow* W = window()->windowHandle();
     // The window manager moves the window where it can; otherwise follow the pointer here.
-    if (W && W->startSystemMove())
-        return;
+    if (W && W->startSystemMove()) return;
     FDragging = true;
     FGrab = E->globalPosition().toPoint() - window()->frameGeometry().topLeft();
 }
 
 void TTitleBar::mouseMoveEvent(QMouseEvent* E)
 {
-    if (FDragging && (E->buttons() & Qt::LeftButton))
-        window()->move(E->globalPosition().toPoint() - FGrab);
+    if (FDragging && (E->buttons() & Qt::LeftButton)) window()->move(E->globalPosition().toPoint() - FGrab);
 }
 
 void TTitleBar::mouseReleaseEvent(QMouseEvent* E)
 {
-    if (E->button() == Qt::LeftButton)
-        FDragging = false;
+    if (E->button() == Qt::LeftButton) FDragging = false;
 }

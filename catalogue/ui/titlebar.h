@@ -19,5 +19,5 @@ protected:
 
 private:
     bool FDragging = false;
-    QPoint FGrab;   // pointer position relative to the window's top left at the press
+    QPoint FGrab; // pointer position relative to the window's top left at the press
 };

@@ -29,24 +29,19 @@ public:
     }
 };
 
-QPoint InWindow(QWidget* W, QPoint P)
-{
-    return W->mapTo(W->window(), P);
-}
+QPoint InWindow(QWidget* W, QPoint P) { return W->mapTo(W->window(), P); }
 
 int FindItem(TDirectoryListBox* List, const std::string& Path)
 {
     for (int r = 0; r < List->count(); ++r)
-        if (List->ItemPath(r) == Path)
-            return r;
+        if (List->ItemPath(r) == Path) return r;
     return -1;
 }
 
 QStringList Column(TStringGrid* Grid, int Col)
 {
     QStringList Out;
-    for (int r = 1; r < Grid->rowCount(); ++r)
-        Out << Grid->Cell(Col, r);
+    for (int r = 1; r < Grid->rowCount(); ++r) Out << Grid->Cell(Col, r);
     return Out;
 }
 
@@ -85,15 +80,16 @@ private slots:
         Sub = Dir.File("sub");
         Gone = Dir.File("gone");
         Latin = Dir.File("\xFFlatin");
-        for (const auto& D : {Sub, Gone, Latin})
-            std::filesystem::create_directory(D);
+        for (const auto& D : {Sub, Gone, Latin}) std::filesystem::create_directory(D);
         std::filesystem::create_directory(Dir.File(".hidden"));
         std::ofstream(Sub + "/delta.v64") << SwappedImage("DELTA               ");
         QVERIFY(::chdir(Dir.Path.c_str()) == 0);
         // Kept preferences of this test's own, empty, apart even from other tests' test-mode
         // settings: a stored start directory or printer port would move the window set.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(Dir.File(".config")));
-        SetReportSink([this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(Dir.File(".config")));
+        SetReportSink(
+            [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         CreateWindowSet(Unit);
         FMain->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMain));
@@ -108,8 +104,7 @@ private slots:
     void init()
     {
         Reports.clear();
-        if (FMenu->isVisible())
-            FMenu->Close();
+        if (FMenu->isVisible()) FMenu->Close();
         FMain->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMain));
     }
@@ -133,8 +128,9 @@ private slots:
             QVERIFY2(InClient == C.Rect, qPrintable(C.Control->metaObject()->className()));
         }
         // The progress bar lies inside panel 1.
-        const QRect Panel1(FMain->StatusBar1->mapTo(FMain->ClientArea, FMain->StatusBar1->PanelRect(1).topLeft()),
-                           FMain->StatusBar1->PanelRect(1).size());
+        const QRect Panel1(
+            FMain->StatusBar1->mapTo(FMain->ClientArea, FMain->StatusBar1->PanelRect(1).topLeft()),
+            FMain->StatusBar1->PanelRect(1).size());
         QVERIFY(Panel1.contains(FMain->ProgressBar1->geometry()));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(FMain->StatusBar1->PanelRect(i + 1).left() - FMain->StatusBar1->PanelRect(i).left(),
@@ -162,10 +158,10 @@ private slots:
         QStringList Filters;
         for (int i = 0; i < FMain->FilterComboBox1->count(); ++i)
             Filters << FMain->FilterComboBox1->itemText(i);
-        QCOMPARE(Filters, QStringList({"All Doctor Files", "V64 Doctor Files (*.v64)", "JAP Doctor Files (*.jap)",
-                                       "PAL Doctor Files (*.pal)", "USA Doctor Files (*.usa, *.us)",
-                                       "All Doctor Files (Check)", "Bios Doctor Files (v64_ver*.*)",
-                                       "All Files (*.*)"}));
+        QCOMPARE(Filters, QStringList({"All Doctor Files", "V64 Doctor Files (*.v64)",
+                                       "JAP Doctor Files (*.jap)", "PAL Doctor Files (*.pal)",
+                                       "USA Doctor Files (*.usa, *.us)", "All Doctor Files (Check)",
+                                       "Bios Doctor Files (v64_ver*.*)", "All Files (*.*)"}));
 
         // Tab walks the directory list, the grid, the drive selector, the filter selector.
         FMain->DirectoryListBox1->setFocus();
@@ -208,8 +204,7 @@ private slots:
             default: QVERIFY2(std::abs(LeftGap - RightGap) <= 2, Where); break;
             }
         }
-        for (int i = 0; i < TStatusBar::PanelCount; ++i)
-            Bar->SetPanelText(i, Kept[i]);
+        for (int i = 0; i < TStatusBar::PanelCount; ++i) Bar->SetPanelText(i, Kept[i]);
     }
 
     void reactivationResetsProgressButKeepsRows()
@@ -266,13 +261,10 @@ private slots:
         std::vector<std::string> Expected{"/"};
         std::string Path;
         for (const auto& Part : std::filesystem::path(Dir.Path))
-            if (Part != "/")
-                Expected.push_back(Path += "/" + Part.string());
-        for (const auto& D : {Latin, Gone, Sub})
-            Expected.push_back(D);
+            if (Part != "/") Expected.push_back(Path += "/" + Part.string());
+        for (const auto& D : {Latin, Gone, Sub}) Expected.push_back(D);
         std::vector<std::string> Shown;
-        for (int r = 0; r < L->count(); ++r)
-            Shown.push_back(L->ItemPath(r));
+        for (int r = 0; r < L->count(); ++r) Shown.push_back(L->ItemPath(r));
         std::sort(Expected.end() - 3, Expected.end());
         std::sort(Shown.end() - 3, Shown.end());
         QCOMPARE(Shown, Expected);
@@ -295,7 +287,8 @@ private slots:
         const int Row = FindItem(W.DirectoryListBox1, Sub);
         QVERIFY(Row >= 0);
         const QRect R = W.DirectoryListBox1->visualItemRect(W.DirectoryListBox1->item(Row));
-        QTest::mouseDClick(W.windowHandle(), Qt::LeftButton, {}, InWindow(W.DirectoryListBox1->viewport(), R.center()));
+        QTest::mouseDClick(W.windowHandle(), Qt::LeftButton, {},
+                           InWindow(W.DirectoryListBox1->viewport(), R.center()));
         QCOMPARE(W.Directory(), Sub);
         QCOMPARE(W.Updates, QStringList({" Reading file information...", " Reading file information...",
                                          " Getting filelist...", " Done..."}));
@@ -362,7 +355,9 @@ private slots:
             TGameDoctorAction Action;
             std::uint8_t Progress;
             const char* Text;
-        } Cases[] = {{gdaSynchronizing, 0, "0 % "}, {gdaSynchronized, 0, "0 % "}, {gdaSending, 57, "57 % "},
+        } Cases[] = {{gdaSynchronizing, 0, "0 % "},
+                     {gdaSynchronized, 0, "0 % "},
+                     {gdaSending, 57, "57 % "},
                      {gdaSending, 100, "100 % "}};
         FMain->ProgressBar1->setMaximum(100);
         for (const auto& C : Cases) {
@@ -395,7 +390,8 @@ private slots:
             {FMain->ProgressBar1, {100, 5}, false},
         };
         for (const auto& C : Cases) {
-            QTest::mouseClick(FMain->windowHandle(), Qt::LeftButton, {}, InWindow(FMain->SpeedButton1, {20, 10}));
+            QTest::mouseClick(FMain->windowHandle(), Qt::LeftButton, {},
+                              InWindow(FMain->SpeedButton1, {20, 10}));
             QVERIFY(QTest::qWaitForWindowActive(FMenu));
             QTest::mouseMove(FMain->windowHandle(), InWindow(C.Surface, C.At));
             QVERIFY2(FMenu->isVisible() == !C.Closes, C.Surface->metaObject()->className());
@@ -413,7 +409,8 @@ private slots:
         FMain->DirectoryListBox1->setCurrentRow(Row);
         QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
         QCOMPARE(Reports.size(), 1);
-        QVERIFY2(Reports[0].startsWith("Skarvello, v1.0b|") && Reports[0].endsWith("."), qPrintable(Reports[0]));
+        QVERIFY2(Reports[0].startsWith("Skarvello, v1.0b|") && Reports[0].endsWith("."),
+                 qPrintable(Reports[0]));
         QVERIFY(Reports[0].contains("No such file or directory"));
         QCOMPARE(FMain->Directory(), Dir.Path);
         QCOMPARE(Column(FMain->StringGrid1, 0), Before);
@@ -466,11 +463,11 @@ private slots:
         QCOMPARE(Files.Directory(), Card);
         Tree.SetDirectory(Card + "/roms");
         Choose(&Drives, 0);
-        QCOMPARE(Tree.Directory(), Sub);        // each drive keeps its current directory
+        QCOMPARE(Tree.Directory(), Sub); // each drive keeps its current directory
         Choose(&Drives, 1);
         QCOMPARE(Tree.Directory(), Card + "/roms");
         QCOMPARE(Changes, 5);
-        Choose(&Drives, 1);                     // the drive already shown: nothing happens
+        Choose(&Drives, 1); // the drive already shown: nothing happens
         QCOMPARE(Changes, 5);
 
         Choose(&Drives, 2);
@@ -483,17 +480,16 @@ private slots:
 
     void mountedDrives()
     {
-        const std::string Mounts =
-            "overlay / overlay rw 0 0\n"
-            "proc /proc proc rw 0 0\n"
-            "tmpfs /dev tmpfs rw 0 0\n"
-            "sysfs /sys sysfs ro 0 0\n"
-            "cgroup /sys/fs/cgroup cgroup2 ro 0 0\n"
-            "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-            "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
-            "/dev/sda2 /home ext4 rw 0 0\n"
-            "/dev/sda2 /home ext4 rw 0 0\n"
-            "tmpfs /tmp tmpfs rw 0 0\n";
+        const std::string Mounts = "overlay / overlay rw 0 0\n"
+                                   "proc /proc proc rw 0 0\n"
+                                   "tmpfs /dev tmpfs rw 0 0\n"
+                                   "sysfs /sys sysfs ro 0 0\n"
+                                   "cgroup /sys/fs/cgroup cgroup2 ro 0 0\n"
+                                   "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+                                   "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
+                                   "/dev/sda2 /home ext4 rw 0 0\n"
+                                   "/dev/sda2 /home ext4 rw 0 0\n"
+                                   "tmpfs /tmp tmpfs rw 0 0\n";
         const std::vector<std::string> Drives = MountedDrives(Mounts);
         QCOMPARE(Drives, (std::vector<std::string>{"/", "/home", "/media/usb stick", "/tmp"}));
         QCOMPARE(DriveOf(Drives, "/home/user/roms"), std::string("/home"));

@@ -14,15 +14,18 @@
 
 namespace {
 
-void SetNsPerByte(benchmark::State& State, std::int64_t BytesPerIteration) {
+void SetNsPerByte(benchmark::State& State, std::int64_t BytesPerIteration)
+{
     State.SetBytesProcessed(State.iterations() * BytesPerIteration);
     // Shown as seconds per byte: "12.3n" is 12.3 ns.
-    State.counters["per_byte"] = benchmark::Counter(
-        static_cast<double>(BytesPerIteration), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    State.counters["per_byte"] =
+        benchmark::Counter(static_cast<double>(BytesPerIteration),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The handshake loop and the unit's bookkeeping, one block per iteration.
-void BM_SendBytes(benchmark::State& State) {
+void BM_SendBytes(benchmark::State& State)
+{
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
     std::vector<std::uint8_t> Block(BlockSize, 0x5A);
@@ -44,14 +47,19 @@ void BM_SendBytes(benchmark::State& State) {
 BENCHMARK(BM_SendBytes);
 
 // A whole delivery of a 16 MiB image from a file: reads, events, digest and all.
-void BM_SendFile(benchmark::State& State) {
-    const std::string Path = (std::filesystem::temp_directory_path() / ("skarvello-bench-" + std::to_string(::getpid()) + ".v64")).string();
+void BM_SendFile(benchmark::State& State)
+{
+    const std::string Path =
+        (std::filesystem::temp_directory_path() / ("skarvello-bench-" + std::to_string(::getpid()) + ".v64"))
+            .string();
     const std::int64_t Size = 16 << 20;
     {
         std::vector<std::uint8_t> Content(Size);
-        for (std::size_t I = 0; I < Content.size(); ++I) Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
+        for (std::size_t I = 0; I < Content.size(); ++I)
+            Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
         const int FD = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool Written = FD >= 0 && ::write(FD, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
+        const bool Written =
+            FD >= 0 && ::write(FD, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
         if (FD >= 0) ::close(FD);
         if (!Written) {
             ::unlink(Path.c_str());

@@ -19,14 +19,16 @@ struct TRun {
     std::string Out, Err;
 };
 
-std::string Slurp(const std::string& Path) {
+std::string Slurp(const std::string& Path)
+{
     std::ifstream F(Path, std::ios::binary);
     std::stringstream S;
     S << F.rdbuf();
     return S.str();
 }
 
-TRun RunProgram(const TScratchDir& Dir, const std::string& Program, const std::vector<std::string>& Args) {
+TRun RunProgram(const TScratchDir& Dir, const std::string& Program, const std::vector<std::string>& Args)
+{
     const std::string Out = Dir.Path(".out"), Err = Dir.Path(".err");
     const pid_t Pid = ::fork();
     if (Pid == 0) {
@@ -43,9 +45,13 @@ TRun RunProgram(const TScratchDir& Dir, const std::string& Program, const std::v
     return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Out), Slurp(Err)};
 }
 
-TRun Cli(const TScratchDir& Dir, const std::vector<std::string>& Args) { return RunProgram(Dir, SKARVELLO_CLI, Args); }
+TRun Cli(const TScratchDir& Dir, const std::vector<std::string>& Args)
+{
+    return RunProgram(Dir, SKARVELLO_CLI, Args);
+}
 
-TEST(CliSend, SimulatedDeliveryMatchesSha256sum) {
+TEST(CliSend, SimulatedDeliveryMatchesSha256sum)
+{
     TScratchDir Dir;
     const std::string A = Dir.Write("Mario Kart.v64", Pattern(6 * 1024 * 1024 + 123, 7));
     const std::string B = Dir.Write("tiny.bin", Pattern(5, 8));
@@ -59,11 +65,12 @@ TEST(CliSend, SimulatedDeliveryMatchesSha256sum) {
     Lines >> ShaA;
     std::getline(Lines, Rest);
     Lines >> ShaB;
-    EXPECT_EQ(R.Out, "received 1 \"MARIO KARTV\" 6291579 " + ShaA + "\n" +
-                         "received 2 \"TINY    BIN\" 5 " + ShaB + "\n");
+    EXPECT_EQ(R.Out, "received 1 \"MARIO KARTV\" 6291579 " + ShaA + "\n" + "received 2 \"TINY    BIN\" 5 " +
+                         ShaB + "\n");
 }
 
-TEST(CliSend, EventsOnStandardOutput) {
+TEST(CliSend, EventsOnStandardOutput)
+{
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(40000));
     const TRun R = Cli(Dir, {"send", "--simulate", "--port=lpt2", "--events", A});
@@ -73,7 +80,8 @@ TEST(CliSend, EventsOnStandardOutput) {
                          RunProgram(Dir, "sha256sum", {A}).Out.substr(0, 64) + "\n");
 }
 
-TEST(CliSend, FailuresExitOneWithTheMessage) {
+TEST(CliSend, FailuresExitOneWithTheMessage)
+{
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(1000));
     const std::string Capture = Dir.Path("wire.bin");
@@ -103,19 +111,23 @@ TEST(CliSend, FailuresExitOneWithTheMessage) {
 
 // Only where the kernel has no I/O port permissions at all: elsewhere the child might really
 // drive a port.
-TEST(CliSend, RealPortWithoutPermissionNamesThePort) {
+TEST(CliSend, RealPortWithoutPermissionNamesThePort)
+{
     if (::ioperm(0x278, 3, 1) == 0 || errno != ENOSYS) GTEST_SKIP() << "I/O port permissions exist here";
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(10));
-    for (const auto& [Option, Shown] : {std::pair{"--port=lpt1", "0x378"}, {"--port=lpt2", "0x278"}, {"--port=0xd010", "0xD010"}}) {
+    for (const auto& [Option, Shown] :
+         {std::pair{"--port=lpt1", "0x378"}, {"--port=lpt2", "0x278"}, {"--port=0xd010", "0xD010"}}) {
         const TRun R = Cli(Dir, {"send", Option, A});
         EXPECT_EQ(R.Status, 1);
-        EXPECT_EQ(R.Err.rfind(std::string("Cannot reach the printer port at ") + Shown + ": ", 0), 0u) << R.Err;
+        EXPECT_EQ(R.Err.rfind(std::string("Cannot reach the printer port at ") + Shown + ": ", 0), 0u)
+            << R.Err;
         EXPECT_EQ(R.Err.substr(R.Err.size() - 2), ".\n");
     }
 }
 
-TEST(CliSend, UsageErrorsExitTwo) {
+TEST(CliSend, UsageErrorsExitTwo)
+{
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(10));
     const std::vector<std::vector<std::string>> Cases = {

@@ -10,8 +10,11 @@
 namespace {
 
 // Control reads answered from a list, the last value repeated once the list runs out.
-TRecordingPort::TAnswer Reads(std::vector<std::uint8_t> Values) {
-    return [Values](std::uint16_t, std::uint64_t N) { return Values[std::min<std::size_t>(N, Values.size() - 1)]; };
+TRecordingPort::TAnswer Reads(std::vector<std::uint8_t> Values)
+{
+    return [Values](std::uint16_t, std::uint64_t N) {
+        return Values[std::min<std::size_t>(N, Values.size() - 1)];
+    };
 }
 
 struct TPortCase {
@@ -21,7 +24,8 @@ struct TPortCase {
 
 class SyncOrder : public testing::TestWithParam<TPortCase> {};
 
-TEST_P(SyncOrder, ExactRegisterSequence) {
+TEST_P(SyncOrder, ExactRegisterSequence)
+{
     const auto [Port, D] = GetParam();
     const std::uint16_t C = D + 2;
     // The unit is slow once: step 3 sees select-in high twice before it drops.
@@ -29,12 +33,10 @@ TEST_P(SyncOrder, ExactRegisterSequence) {
     TGameDoctor GD(IO);
     if (Port) GD.SetPort(*Port);
     GD.SyncDevice();
-    const std::vector<TPortAccess> Expected = {
-        Wr(D, 0x00), Wr(C, 0x04), Rd(C, 0x0C), Rd(C, 0x0C), Rd(C, 0x04),
-        Wr(D, 0xAA), Wr(C, 0x00), Rd(C, 0x08),
-        Wr(C, 0x04), Rd(C, 0x04),
-        Wr(D, 0x55), Wr(C, 0x00), Rd(C, 0x08),
-        Wr(C, 0x04), Rd(C, 0x04)};
+    const std::vector<TPortAccess> Expected = {Wr(D, 0x00), Wr(C, 0x04), Rd(C, 0x0C), Rd(C, 0x0C),
+                                               Rd(C, 0x04), Wr(D, 0xAA), Wr(C, 0x00), Rd(C, 0x08),
+                                               Wr(C, 0x04), Rd(C, 0x04), Wr(D, 0x55), Wr(C, 0x00),
+                                               Rd(C, 0x08), Wr(C, 0x04), Rd(C, 0x04)};
     EXPECT_EQ(IO.Accesses, Expected);
 }
 
@@ -51,10 +53,10 @@ struct TToggleCase {
 // Named by its case, so that test names stay the same from run to run.
 void PrintTo(const TToggleCase& C, std::ostream* Out) { *Out << C.Name; }
 
-
 class Toggle : public testing::TestWithParam<TToggleCase> {};
 
-TEST_P(Toggle, PhaseFromControlRegister) {
+TEST_P(Toggle, PhaseFromControlRegister)
+{
     const TToggleCase& T = GetParam();
     TRecordingPort IO(Reads(T.ControlReads));
     TGameDoctor GD(IO);
@@ -64,35 +66,45 @@ TEST_P(Toggle, PhaseFromControlRegister) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Toggle,
-    testing::Values(
-        TToggleCase{"CountZeroStillReadsPhase", {0x04}, {}, {Rd(0x37A, 0x04)}},
-        TToggleCase{"PhaseA", {0x04, 0x04}, {0x47}, {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x47), Wr(0x37A, 0x05)}},
-        TToggleCase{"PhaseB", {0x05, 0x07}, {0x47}, {Rd(0x37A, 0x05), Rd(0x37A, 0x07), Wr(0x378, 0x47), Wr(0x37A, 0x04)}},
-        TToggleCase{"WaitsForAcknowledge",
-                    {0x04, 0x06, 0x06, 0x04},
-                    {0x11},
-                    {Rd(0x37A, 0x04), Rd(0x37A, 0x06), Rd(0x37A, 0x06), Rd(0x37A, 0x04), Wr(0x378, 0x11), Wr(0x37A, 0x05)}},
-        TToggleCase{"AlternatesWithinOneCall",
-                    {0x04, 0x04, 0x07, 0x05},
-                    {0x01, 0x02, 0x03},
-                    {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x01), Wr(0x37A, 0x05), Rd(0x37A, 0x07),
-                     Wr(0x378, 0x02), Wr(0x37A, 0x04), Rd(0x37A, 0x05), Wr(0x378, 0x03), Wr(0x37A, 0x05)}}),
+    testing::Values(TToggleCase{"CountZeroStillReadsPhase", {0x04}, {}, {Rd(0x37A, 0x04)}},
+                    TToggleCase{"PhaseA",
+                                {0x04, 0x04},
+                                {0x47},
+                                {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x47), Wr(0x37A, 0x05)}},
+                    TToggleCase{"PhaseB",
+                                {0x05, 0x07},
+                                {0x47},
+                                {Rd(0x37A, 0x05), Rd(0x37A, 0x07), Wr(0x378, 0x47), Wr(0x37A, 0x04)}},
+                    TToggleCase{"WaitsForAcknowledge",
+                                {0x04, 0x06, 0x06, 0x04},
+                                {0x11},
+                                {Rd(0x37A, 0x04), Rd(0x37A, 0x06), Rd(0x37A, 0x06), Rd(0x37A, 0x04),
+                                 Wr(0x378, 0x11), Wr(0x37A, 0x05)}},
+                    TToggleCase{"AlternatesWithinOneCall",
+                                {0x04, 0x04, 0x07, 0x05},
+                                {0x01, 0x02, 0x03},
+                                {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x01), Wr(0x37A, 0x05),
+                                 Rd(0x37A, 0x07), Wr(0x378, 0x02), Wr(0x37A, 0x04), Rd(0x37A, 0x05),
+                                 Wr(0x378, 0x03), Wr(0x37A, 0x05)}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A unit that acknowledges at once: bit 1 follows the strobe bit last written.
-TEST(Toggle, TwoOneByteCallsAfterSyncContinueTheAlternation) {
+TEST(Toggle, TwoOneByteCallsAfterSyncContinueTheAlternation)
+{
     std::uint8_t Control = 0x00;
     struct TEcho : TPortIO {
         std::uint8_t& C;
         std::vector<TPortAccess> Log;
         explicit TEcho(std::uint8_t& R) : C(R) {}
-        std::uint8_t In(std::uint16_t A) override {
+        std::uint8_t In(std::uint16_t A) override
+        {
             // select-in follows the initialise line inverted, acknowledge follows the strobe
             const std::uint8_t V = (C & 0x05) | ((C & 1) << 1) | ((C & 4) ? 0 : 8);
             Log.push_back(Rd(A, V));
             return V;
         }
-        void Out(std::uint16_t A, std::uint8_t V) override {
+        void Out(std::uint16_t A, std::uint8_t V) override
+        {
             if (A == 0x37A) C = V;
             Log.push_back(Wr(A, V));
         }
@@ -103,14 +115,15 @@ TEST(Toggle, TwoOneByteCallsAfterSyncContinueTheAlternation) {
     const std::uint8_t A = 0x12, B = 0x34;
     GD.SendBytes(&A, 1);
     GD.SendBytes(&B, 1);
-    const std::vector<TPortAccess> Expected = {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x12), Wr(0x37A, 0x05),
-                                               Rd(0x37A, 0x07), Rd(0x37A, 0x07), Wr(0x378, 0x34), Wr(0x37A, 0x04)};
+    const std::vector<TPortAccess> Expected = {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x12),
+                                               Wr(0x37A, 0x05), Rd(0x37A, 0x07), Rd(0x37A, 0x07),
+                                               Wr(0x378, 0x34), Wr(0x37A, 0x04)};
     EXPECT_EQ(IO.Log, Expected);
 }
 
 struct TWaitCase {
     const char* Name;
-    bool Set;               // WaitBitSet, else WaitBitClear
+    bool Set; // WaitBitSet, else WaitBitClear
     std::int32_t Limit;
     std::int64_t FirstTrue; // 1-based read on which the condition first holds; 0: never
     bool Raises;
@@ -118,10 +131,10 @@ struct TWaitCase {
 };
 void PrintTo(const TWaitCase& C, std::ostream* Out) { *Out << C.Name; }
 
-
 class WaitBounds : public testing::TestWithParam<TWaitCase> {};
 
-TEST_P(WaitBounds, CountsReadsNotTime) {
+TEST_P(WaitBounds, CountsReadsNotTime)
+{
     const TWaitCase& T = GetParam();
     const std::uint8_t Holds = T.Set ? 0x08 : 0xF7, Fails = T.Set ? 0xF7 : 0x08;
     TRecordingPort IO(
@@ -150,21 +163,24 @@ TEST_P(WaitBounds, CountsReadsNotTime) {
     EXPECT_EQ(IO.Writes, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaitBounds,
-    testing::Values(TWaitCase{"SetOnLastAllowedRead", true, PortTimeoutLimit, PortTimeoutLimit, false, 4000000},
-                    TWaitCase{"ClearOnLastAllowedRead", false, PortTimeoutLimit, PortTimeoutLimit, false, 4000000},
-                    TWaitCase{"SetOneReadTooLate", true, PortTimeoutLimit, PortTimeoutLimit + 1LL, true, 4000000},
-                    TWaitCase{"ClearNever", false, PortTimeoutLimit, 0, true, 4000000},
-                    TWaitCase{"SetAtOnce", true, PortTimeoutLimit, 1, false, 1},
-                    TWaitCase{"LimitOneNever", false, 1, 0, true, 1},
-                    TWaitCase{"LimitZeroIsUnbounded", true, 0, 6000000, false, 6000000},
-                    TWaitCase{"LimitZeroClear", false, 0, 5000000, false, 5000000},
-                    TWaitCase{"NegativeLimitRaisesWithoutReading", true, -1, 1, true, 0},
-                    TWaitCase{"NegativeLimitClear", false, -5, 1, true, 0}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WaitBounds,
+                         testing::Values(TWaitCase{"SetOnLastAllowedRead", true, PortTimeoutLimit,
+                                                   PortTimeoutLimit, false, 4000000},
+                                         TWaitCase{"ClearOnLastAllowedRead", false, PortTimeoutLimit,
+                                                   PortTimeoutLimit, false, 4000000},
+                                         TWaitCase{"SetOneReadTooLate", true, PortTimeoutLimit,
+                                                   PortTimeoutLimit + 1LL, true, 4000000},
+                                         TWaitCase{"ClearNever", false, PortTimeoutLimit, 0, true, 4000000},
+                                         TWaitCase{"SetAtOnce", true, PortTimeoutLimit, 1, false, 1},
+                                         TWaitCase{"LimitOneNever", false, 1, 0, true, 1},
+                                         TWaitCase{"LimitZeroIsUnbounded", true, 0, 6000000, false, 6000000},
+                                         TWaitCase{"LimitZeroClear", false, 0, 5000000, false, 5000000},
+                                         TWaitCase{"NegativeLimitRaisesWithoutReading", true, -1, 1, true, 0},
+                                         TWaitCase{"NegativeLimitClear", false, -5, 1, true, 0}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(Port, SetPortChoosesBaseAndDoesNoIO) {
+TEST(Port, SetPortChoosesBaseAndDoesNoIO)
+{
     TRecordingPort IO(Reads({0}));
     TGameDoctor GD(IO);
     EXPECT_EQ(GD.Port(), ppLPT1);
@@ -183,15 +199,15 @@ TEST(Port, SetPortChoosesBaseAndDoesNoIO) {
     EXPECT_TRUE(IO.Accesses.empty());
 }
 
-TEST(Port, CardAddressCarriesEveryAccess) {
+TEST(Port, CardAddressCarriesEveryAccess)
+{
     TRecordingPort IO(Reads({0x04, 0x08, 0x04, 0x08, 0x04, 0x04}));
     TGameDoctor GD(IO);
     GD.SetBaseAddress(0xD010);
     GD.SyncDevice();
     const std::uint8_t B = 0x99;
     GD.SendBytes(&B, 1);
-    for (const TPortAccess& A : IO.Accesses)
-        EXPECT_TRUE(A.Address == 0xD010 || A.Address == 0xD012) << A;
+    for (const TPortAccess& A : IO.Accesses) EXPECT_TRUE(A.Address == 0xD010 || A.Address == 0xD012) << A;
 }
 
 struct TSyncTimeoutCase {
@@ -201,10 +217,10 @@ struct TSyncTimeoutCase {
 };
 void PrintTo(const TSyncTimeoutCase& C, std::ostream* Out) { *Out << C.Name; }
 
-
 class SyncTimeout : public testing::TestWithParam<TSyncTimeoutCase> {};
 
-TEST_P(SyncTimeout, GivesUpAfterLimitReads) {
+TEST_P(SyncTimeout, GivesUpAfterLimitReads)
+{
     const TSyncTimeoutCase& T = GetParam();
     std::vector<TPortAccess> Writes;
     struct TWriteLog : TPortIO {
@@ -222,12 +238,14 @@ TEST_P(SyncTimeout, GivesUpAfterLimitReads) {
     EXPECT_EQ(IO.Reads, EarlierReads + 4000000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SyncTimeout,
-    testing::Values(TSyncTimeoutCase{"SelectInStuckHighFailsAtStep3", 0x08, {Wr(0x378, 0x00), Wr(0x37A, 0x04)}},
-                    TSyncTimeoutCase{"SelectInStuckLowFailsAtStep6",
-                                     0x00,
-                                     {Wr(0x378, 0x00), Wr(0x37A, 0x04), Wr(0x378, 0xAA), Wr(0x37A, 0x00)}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SyncTimeout,
+                         testing::Values(TSyncTimeoutCase{"SelectInStuckHighFailsAtStep3",
+                                                          0x08,
+                                                          {Wr(0x378, 0x00), Wr(0x37A, 0x04)}},
+                                         TSyncTimeoutCase{"SelectInStuckLowFailsAtStep6",
+                                                          0x00,
+                                                          {Wr(0x378, 0x00), Wr(0x37A, 0x04), Wr(0x378, 0xAA),
+                                                           Wr(0x37A, 0x00)}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -19,7 +19,8 @@
 
 namespace {
 
-std::string StatusLine(const std::string& Key) {
+std::string StatusLine(const std::string& Key)
+{
     std::ifstream S("/proc/self/status");
     for (std::string L; std::getline(S, L);)
         if (L.rfind(Key + ":", 0) == 0) return L.substr(Key.size() + 1);
@@ -28,7 +29,8 @@ std::string StatusLine(const std::string& Key) {
 
 // A process that cannot give its capabilities up must not run on with them. First in this
 // file: the test below drops this process's own capabilities.
-TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess) {
+TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
+{
     if (StatusLine("CapEff") == "\t0000000000000000") GTEST_SKIP() << "no capability to give up";
     int Err[2];
     ASSERT_EQ(::pipe(Err), 0);
@@ -43,7 +45,8 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess) {
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) != 0)
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) != 0)
             ::_exit(3);
         GrantPortAccess({LPT2Base});
         ::_exit(0);
@@ -58,10 +61,12 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess) {
     ASSERT_TRUE(WIFEXITED(Status));
     if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "no system-call filter here";
     EXPECT_EQ(WEXITSTATUS(Status), 1);
-    EXPECT_EQ(Said, "Cannot give up the process's capabilities after the printer port grant; refusing to run with them.\n");
+    EXPECT_EQ(Said, "Cannot give up the process's capabilities after the printer port grant; refusing to run "
+                    "with them.\n");
 }
 
-TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice) {
+TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
+{
     GrantPortAccess({LPT2Base});
     const int Error = PortAccessError(LPT2Base + 2);
     if (Error == 0) GTEST_SKIP() << "this machine grants the printer port";
@@ -76,7 +81,9 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice) {
     TGameDoctor GD(Port);
     GD.SetPort(ppLPT2);
     std::vector<TGameDoctorAction> Events;
-    GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) { Events.push_back(A); };
+    GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) {
+        Events.push_back(A);
+    };
     try {
         GD.SendFile(Dir.Write("x.v64", Pattern(100)));
         FAIL() << "the transfer went through";
@@ -84,9 +91,11 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice) {
         FAIL() << "the port was used without a grant";
     } catch (const Exception& E) {
         const std::string M = E.Message();
-        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x278: " + std::string(std::strerror(Error)), 0), 0u)
+        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x278: " + std::string(std::strerror(Error)), 0),
+                  0u)
             << M;
-        EXPECT_NE(M.find(Error == ENOSYS ? "virtual machine" : "setcap cap_sys_rawio+ep"), std::string::npos) << M;
+        EXPECT_NE(M.find(Error == ENOSYS ? "virtual machine" : "setcap cap_sys_rawio+ep"), std::string::npos)
+            << M;
     }
     EXPECT_EQ(Events, std::vector<TGameDoctorAction>{gdaSynchronizing});
 

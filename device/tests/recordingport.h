@@ -23,12 +23,14 @@ public:
     using TAnswer = std::function<std::uint8_t(std::uint16_t Address, std::uint64_t N)>;
     explicit TRecordingPort(TAnswer A, bool Log = true) : FAnswer(std::move(A)), FLog(Log) {}
 
-    std::uint8_t In(std::uint16_t Address) override {
+    std::uint8_t In(std::uint16_t Address) override
+    {
         const std::uint8_t V = FAnswer(Address, Reads++);
         if (FLog) Accesses.push_back(Rd(Address, V));
         return V;
     }
-    void Out(std::uint16_t Address, std::uint8_t Value) override {
+    void Out(std::uint16_t Address, std::uint8_t Value) override
+    {
         ++Writes;
         if (FLog) Accesses.push_back(Wr(Address, Value));
     }
@@ -43,7 +45,8 @@ private:
 };
 
 #include <ostream>
-inline std::ostream& operator<<(std::ostream& S, const TPortAccess& A) {
-    return S << (A.Write ? "Out(0x" : "In(0x") << std::hex << A.Address << ", 0x" << unsigned{A.Value} << std::dec
-             << ")";
+inline std::ostream& operator<<(std::ostream& S, const TPortAccess& A)
+{
+    return S << (A.Write ? "Out(0x" : "In(0x") << std::hex << A.Address << ", 0x" << unsigned{A.Value}
+             << std::dec << ")";
 }

@@ -9,19 +9,22 @@
 
 namespace {
 
-TEST(SimulatedUnit, SummaryNamesSizesAndDigests) {
+TEST(SimulatedUnit, SummaryNamesSizesAndDigests)
+{
     TScratchDir Dir;
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
     GD.SendFiles({Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", {})});
     // Published digests of "abc" and of no bytes.
-    EXPECT_EQ(Unit.Summary(),
-              "received 1 \"ABC     V64\" 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
-              "received 2 \"EMPTY      \" 0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
+    EXPECT_EQ(
+        Unit.Summary(),
+        "received 1 \"ABC     V64\" 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+        "received 2 \"EMPTY      \" 0 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n");
     EXPECT_EQ(Unit.Fault(), "");
 }
 
-TEST(SimulatedUnit, DigestSpansManyChunksAndFiles) {
+TEST(SimulatedUnit, DigestSpansManyChunksAndFiles)
+{
     TScratchDir Dir;
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
@@ -36,7 +39,8 @@ TEST(SimulatedUnit, DigestSpansManyChunksAndFiles) {
     }
 }
 
-TEST(SimulatedUnit, NewSynchronisationStartsANewList) {
+TEST(SimulatedUnit, NewSynchronisationStartsANewList)
+{
     TScratchDir Dir;
     TSimulatedUnit Unit;
     Unit.SetCapture(true);
@@ -50,7 +54,8 @@ TEST(SimulatedUnit, NewSynchronisationStartsANewList) {
     EXPECT_EQ(Unit.Fault(), "");
 }
 
-TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo) {
+TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo)
+{
     TScratchDir Dir;
     const std::string File = Dir.Write("abc.v64", Bytes("abc"));
     TSimulatedUnit Unit;
@@ -63,7 +68,8 @@ TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo) {
     EXPECT_EQ(Unit.Files()[0].Received, 3u);
 }
 
-TEST(FollowingSimulatedUnit, FollowsThePortAndTellsWhetherItWasUsed) {
+TEST(FollowingSimulatedUnit, FollowsThePortAndTellsWhetherItWasUsed)
+{
     TScratchDir Dir;
     const std::string File = Dir.Write("abc.v64", Bytes("abc"));
     TFollowingSimulatedUnit Port;
@@ -81,7 +87,8 @@ TEST(FollowingSimulatedUnit, FollowsThePortAndTellsWhetherItWasUsed) {
     EXPECT_FALSE(Port.TakeUsed());
 }
 
-TEST(SimulatedUnit, PartialFileIsMarked) {
+TEST(SimulatedUnit, PartialFileIsMarked)
+{
     TScratchDir Dir;
     const std::string File = Dir.Write("abcdef.v64", Bytes("abcdef"));
     // The digest covers what arrived: "abc", or nothing while the name field was arriving.
@@ -104,7 +111,8 @@ TEST(SimulatedUnit, PartialFileIsMarked) {
     }
 }
 
-TEST(SimulatedUnit, ProtocolFaults) {
+TEST(SimulatedUnit, ProtocolFaults)
+{
     const struct {
         const char* Name;
         std::function<void(TGameDoctor&)> Send;
@@ -141,7 +149,8 @@ TEST(SimulatedUnit, ProtocolFaults) {
     }
 }
 
-TEST(SimulatedUnit, RegistersAsSeenFromThePC) {
+TEST(SimulatedUnit, RegistersAsSeenFromThePC)
+{
     TSimulatedUnit Absent(0x278, TSimMode::Absent);
     for (std::uint8_t V : {0x05, 0x00, 0x04}) {
         Absent.Out(0x27A, V);

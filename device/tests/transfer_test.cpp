@@ -18,30 +18,37 @@ struct TEvent {
     bool operator==(const TEvent&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& S, const TEvent& E) {
-    return S << "{" << int{E.Action} << ", " << E.FileName << ", " << E.FileNumber << ", " << E.Progress << "}";
+std::ostream& operator<<(std::ostream& S, const TEvent& E)
+{
+    return S << "{" << int{E.Action} << ", " << E.FileName << ", " << E.FileNumber << ", " << E.Progress
+             << "}";
 }
 
-std::vector<std::uint8_t> Header(std::uint32_t Size, const std::string& Name) {
+std::vector<std::uint8_t> Header(std::uint32_t Size, const std::string& Name)
+{
     std::vector<std::uint8_t> H = {static_cast<std::uint8_t>(Size), static_cast<std::uint8_t>(Size >> 8),
-                                   static_cast<std::uint8_t>(Size >> 16), static_cast<std::uint8_t>(Size >> 24)};
+                                   static_cast<std::uint8_t>(Size >> 16),
+                                   static_cast<std::uint8_t>(Size >> 24)};
     H.insert(H.end(), Name.begin(), Name.end());
     return H;
 }
 
-void Append(std::vector<std::uint8_t>& To, const std::vector<std::uint8_t>& More) {
+void Append(std::vector<std::uint8_t>& To, const std::vector<std::uint8_t>& More)
+{
     To.insert(To.end(), More.begin(), More.end());
 }
 
 class Transfer : public testing::Test {
 protected:
-    Transfer() : GD(Unit) {
+    Transfer() : GD(Unit)
+    {
         Unit.SetCapture(true);
         GD.OnProgress = [this](TGameDoctorAction A, std::string F, std::uint8_t N, std::uint8_t P) {
             Events.push_back({A, std::move(F), N, P});
         };
     }
-    std::vector<int> Progresses() const {
+    std::vector<int> Progresses() const
+    {
         std::vector<int> P;
         for (const TEvent& E : Events)
             if (E.Action == gdaSending) P.push_back(E.Progress);
@@ -54,7 +61,8 @@ protected:
     std::vector<TEvent> Events;
 };
 
-TEST_F(Transfer, WorkedExample) {
+TEST_F(Transfer, WorkedExample)
+{
     const std::vector<std::uint8_t> Content = Pattern(8388608);
     const std::string Path = Dir.Write("racer.v64", Content);
     GD.SendFile(Path);
@@ -80,7 +88,8 @@ TEST_F(Transfer, WorkedExample) {
     EXPECT_EQ(Unit.Fault(), "");
 }
 
-TEST_F(Transfer, NoHandlerSendsTheSameBytes) {
+TEST_F(Transfer, NoHandlerSendsTheSameBytes)
+{
     const std::string A = Dir.Write("a.v64", Pattern(40000, 1)), B = Dir.Write("b.usa", Pattern(3, 2));
     GD.SendFiles({A, B});
     const std::vector<std::uint8_t> WithHandler = Unit.Captured();
@@ -95,12 +104,18 @@ struct TPercentCase {
     int Percent;
 };
 
-TEST(PercentSent, DividesBeforeMultiplyingInExtendedPrecision) {
+TEST(PercentSent, DividesBeforeMultiplyingInExtendedPrecision)
+{
     const std::int64_t B = BlockSize;
-    const TPercentCase Cases[] = {
-        {53 * B, 100 * B, 52}, {59 * B, 100 * B, 58}, {50 * B, 100 * B, 50}, {100 * B, 100 * B, 100},
-        {B, B, 100},           {B, B + 1, 99},        {B + 1, B + 1, 100},   {1, 3, 33},
-        {2147483647, 2147483647, 100}};
+    const TPercentCase Cases[] = {{53 * B, 100 * B, 52},
+                                  {59 * B, 100 * B, 58},
+                                  {50 * B, 100 * B, 50},
+                                  {100 * B, 100 * B, 100},
+                                  {B, B, 100},
+                                  {B, B + 1, 99},
+                                  {B + 1, B + 1, 100},
+                                  {1, 3, 33},
+                                  {2147483647, 2147483647, 100}};
     for (const auto& C : Cases)
         EXPECT_EQ(TGameDoctor::PercentSent(C.Position, C.Size), C.Percent) << C.Position << "/" << C.Size;
 }
@@ -110,7 +125,8 @@ struct TBlockCase {
     std::vector<int> Progress;
 };
 
-TEST_F(Transfer, BlocksAndProgressOfFileSizes) {
+TEST_F(Transfer, BlocksAndProgressOfFileSizes)
+{
     const TBlockCase Cases[] = {{0, {}}, {32768, {100}}, {32769, {99, 100}}, {65536 + 100, {49, 99, 100}}};
     for (const TBlockCase& C : Cases) {
         Events.clear();
@@ -124,7 +140,8 @@ TEST_F(Transfer, BlocksAndProgressOfFileSizes) {
     }
 }
 
-TEST_F(Transfer, HundredBlockFileShowsTheRoundingOfItsDisplay) {
+TEST_F(Transfer, HundredBlockFileShowsTheRoundingOfItsDisplay)
+{
     GD.SendFile(Dir.Sparse("big.v64", 100 * BlockSize));
     const std::vector<int> P = Progresses();
     ASSERT_EQ(P.size(), 100u);
@@ -134,11 +151,14 @@ TEST_F(Transfer, HundredBlockFileShowsTheRoundingOfItsDisplay) {
     EXPECT_EQ(P[99], 100);
 }
 
-TEST_F(Transfer, TwoEntriesCarryTheirOwnNumbers) {
+TEST_F(Transfer, TwoEntriesCarryTheirOwnNumbers)
+{
     const std::string A = Dir.Write("one.v64", Pattern(40000, 1)), B = Dir.Write("two.v64", Pattern(10, 2));
     GD.SendFiles({A, B});
-    const std::vector<TEvent> Expected = {{gdaSynchronizing, A, 1, 0}, {gdaSynchronized, A, 1, 0},
-                                          {gdaSending, A, 1, 81},      {gdaSending, A, 1, 100},
+    const std::vector<TEvent> Expected = {{gdaSynchronizing, A, 1, 0},
+                                          {gdaSynchronized, A, 1, 0},
+                                          {gdaSending, A, 1, 81},
+                                          {gdaSending, A, 1, 100},
                                           {gdaSending, B, 2, 100}};
     EXPECT_EQ(Events, Expected);
     EXPECT_EQ(Unit.Captured()[4], 2);
@@ -146,7 +166,8 @@ TEST_F(Transfer, TwoEntriesCarryTheirOwnNumbers) {
     EXPECT_EQ(Unit.Files()[1].NameField, "TWO     V64");
 }
 
-TEST(EmptyList, NoEventNoPortAccess) {
+TEST(EmptyList, NoEventNoPortAccess)
+{
     TRecordingPort IO([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
     TGameDoctor GD(IO);
     int Events = 0;
@@ -156,7 +177,8 @@ TEST(EmptyList, NoEventNoPortAccess) {
     EXPECT_TRUE(IO.Accesses.empty());
 }
 
-TEST(PackFileName, NameFieldTable) {
+TEST(PackFileName, NameFieldTable)
+{
     const std::pair<const char*, const char*> Cases[] = {
         {"/images/racer.v64", "RACER   V64"},
         {"kart.usa", "KART    USA"},
@@ -168,7 +190,7 @@ TEST(PackFileName, NameFieldTable) {
         {"/images/.v64", "        V64"},
         {"/images/x.", "X          "},
         {"rel/dir.v64/mario", "MARIO      "},
-        {"C:\\IMAGES\\zelda.v64", "C:\\IMAGES\\Z"}, // a backslash is no separator here
+        {"C:\\IMAGES\\zelda.v64", "C:\\IMAGES\\Z"},       // a backslash is no separator here
         {"/images/caf\xc3\xa9.pal", "CAF\xc3\xa9   PAL"}, // bytes, not characters
         {"/images/", "           "},
     };
@@ -178,7 +200,8 @@ TEST(PackFileName, NameFieldTable) {
     }
 }
 
-TEST_F(Transfer, OpenErrorComesAfterTheCommand) {
+TEST_F(Transfer, OpenErrorComesAfterTheCommand)
+{
     const std::string Good = Dir.Write("good.v64", Pattern(1000));
     const std::string Missing = Dir.Path("missing.v64");
     const std::string Folder = Dir.Path("folder.v64"), Fifo = Dir.Path("fifo.v64");
@@ -189,7 +212,8 @@ TEST_F(Transfer, OpenErrorComesAfterTheCommand) {
         std::vector<std::string> Files;
         std::string Failing;
         std::size_t ContentBefore;
-    } Cases[] = {{{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Folder}, Folder, 0}, {{Fifo}, Fifo, 0}};
+    } Cases[] = {
+        {{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Folder}, Folder, 0}, {{Fifo}, Fifo, 0}};
     for (const auto& C : Cases) {
         Events.clear();
         const std::size_t FDs = OpenDescriptors();
@@ -213,13 +237,17 @@ TEST_F(Transfer, OpenErrorComesAfterTheCommand) {
     }
 }
 
-TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile) {
+TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
+{
     const std::string Path = Dir.Write("stall.v64", Pattern(100000));
     const struct {
         const char* Where;
         std::uint64_t StallAfter;
         std::size_t Events;
-    } Cases[] = {{"command", 2, 2}, {"header", 12, 2}, {"second block", 5 + 15 + 40000, 3}, {"last byte", 5 + 15 + 99998, 5}};
+    } Cases[] = {{"command", 2, 2},
+                 {"header", 12, 2},
+                 {"second block", 5 + 15 + 40000, 3},
+                 {"last byte", 5 + 15 + 99998, 5}};
     for (const auto& C : Cases) {
         TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
         Stalling.SetCapture(true);
@@ -233,7 +261,8 @@ TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile) {
     }
 }
 
-TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized) {
+TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized)
+{
     TSimulatedUnit Absent(0x378, TSimMode::Absent);
     Absent.SetCapture(true);
     GD.SetPortIO(Absent);
@@ -244,7 +273,8 @@ TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized) {
     EXPECT_TRUE(Absent.Files().empty());
 }
 
-TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed) {
+TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed)
+{
     const std::string Path = Dir.Write("h.v64", Pattern(70000));
     GD.OnProgress = [](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t P) {
         if (A == gdaSending && P > 40) throw Exception("stop");
@@ -256,7 +286,8 @@ TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed) {
 }
 
 // Refusals: nothing may reach the port, and no event is raised.
-TEST(Refusal, TooManyEntriesOrTooLargeFiles) {
+TEST(Refusal, TooManyEntriesOrTooLargeFiles)
+{
     TScratchDir Dir;
     const std::string Small = Dir.Write("small.v64", Pattern(10));
     const struct {
@@ -284,7 +315,8 @@ TEST(Refusal, TooManyEntriesOrTooLargeFiles) {
     }
 }
 
-TEST(Refusal, LimitsThemselvesAreAccepted) {
+TEST(Refusal, LimitsThemselvesAreAccepted)
+{
     TScratchDir Dir;
     {
         TSimulatedUnit Unit;
@@ -306,13 +338,16 @@ TEST(Refusal, LimitsThemselvesAreAccepted) {
 
 // The file changes size under the sender: the announced size is what goes out, or the
 // transfer ends with an error, never a loop.
-TEST_F(Transfer, FileChangedWhileSending) {
+TEST_F(Transfer, FileChangedWhileSending)
+{
     const struct {
         const char* Name;
         off_t NewSize;
         bool Fails;
         std::uint64_t Received;
-    } Cases[] = {{"truncated", 40000, true, 40000}, {"truncated to a block", 32768, true, 32768}, {"grown", 150000, false, 100000}};
+    } Cases[] = {{"truncated", 40000, true, 40000},
+                 {"truncated to a block", 32768, true, 32768},
+                 {"grown", 150000, false, 100000}};
     for (const auto& C : Cases) {
         const std::vector<std::uint8_t> Content = Pattern(100000);
         const std::string Path = Dir.Write("moving.v64", Content);
@@ -335,7 +370,8 @@ TEST_F(Transfer, FileChangedWhileSending) {
         ASSERT_EQ(Unit.Files().size(), 1u);
         EXPECT_EQ(Unit.Files()[0].Size, 100000u) << C.Name;
         EXPECT_EQ(Unit.Files()[0].Received, C.Received) << C.Name;
-        EXPECT_TRUE(std::equal(Unit.Captured().begin() + 20, Unit.Captured().end(), Content.begin())) << C.Name;
+        EXPECT_TRUE(std::equal(Unit.Captured().begin() + 20, Unit.Captured().end(), Content.begin()))
+            << C.Name;
     }
 }
 

@@ -30,9 +30,9 @@ public:
         setFixedSize(121, 120);
         Panel = new TPanel(this, rect(), bvRaised, bvRaised, 1);
         for (int I = 0; I < 3; ++I) {
-            auto* L = new THighlightLabel(Panel, QStringLiteral("Command %1").arg(I),
-                                          QRect(24, 12 + 30 * I, 89, 13),
-                                          QRect(24, 10 + 30 * I, 89, 17), Group);
+            auto* L =
+                new THighlightLabel(Panel, QStringLiteral("Command %1").arg(I),
+                                    QRect(24, 12 + 30 * I, 89, 13), QRect(24, 10 + 30 * I, 89, 17), Group);
             QObject::connect(L, &THighlightLabel::Click, [this, I] { Clicks.append(I); });
         }
         Group.AddSurface(Panel);
@@ -53,10 +53,8 @@ public:
 protected:
     bool event(QEvent* E) override
     {
-        if (E->type() == Known)
-            throw Exception("Error waiting for port response");
-        if (E->type() == Unknown)
-            throw 42;
+        if (E->type() == Known) throw Exception("Error waiting for port response");
+        if (E->type() == Unknown) throw 42;
         return TForm::event(E);
     }
 };
@@ -95,8 +93,7 @@ private slots:
     {
         TLabelForm F;
         const QObjectList& Kids = F.Panel->children();
-        for (THighlightLabel* L : F.Group.Labels())
-            QVERIFY(Kids.indexOf(L->Frame()) < Kids.indexOf(L));
+        for (THighlightLabel* L : F.Group.Labels()) QVERIFY(Kids.indexOf(L->Frame()) < Kids.indexOf(L));
         THighlightLabel* L = F.Group.Labels()[0];
         QCOMPARE(L->focusPolicy(), Qt::NoFocus);
         QVERIFY(!L->autoFillBackground());
@@ -252,12 +249,14 @@ private slots:
     {
         const int ClosesBefore = Main->Closes;
         Main->Show();
-        QMetaObject::invokeMethod(Main, [this] { Main->Close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Main, [this] { Main->Close(); }, Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(Main->Closes, ClosesBefore + 1);
 
         // The window manager's close of the main window ends the run too.
-        QMetaObject::invokeMethod(Main, [this] { Main->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Main, [this] { Main->close(); }, Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(Main->Closes, ClosesBefore + 2);
         Main->hide();
@@ -275,7 +274,13 @@ private slots:
         // window's Close ends last.
         QCoreApplication::postEvent(&W, new QEvent(TThrowingWidget::Known));
         QCoreApplication::postEvent(&W, new QEvent(TThrowingWidget::Unknown));
-        QMetaObject::invokeMethod(&W, [&] { After = true; Main->Close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &W,
+            [&] {
+                After = true;
+                Main->Close();
+            },
+            Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
         SetReportSink(nullptr);
 

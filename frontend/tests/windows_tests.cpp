@@ -35,8 +35,7 @@ std::string Cwd() { return std::filesystem::current_path().string(); }
 int RowOf(const std::string& RealName)
 {
     for (int R = 1; R < FMain->StringGrid1->rowCount(); ++R)
-        if (FMain->StringGrid1->RowFileName(R) == RealName)
-            return R;
+        if (FMain->StringGrid1->RowFileName(R) == RealName) return R;
     return -1;
 }
 
@@ -65,12 +64,15 @@ class TWindowsTests : public QObject {
     // Ends a run the way a user does, with "Quit Program", through the event loop.
     void QuitThroughMenu()
     {
-        QMetaObject::invokeMethod(FMain, [] {
-            FMain->SpeedButton1->click();
-            FMenu->Show();
-            QVERIFY(QTest::qWaitForWindowActive(FMenu));
-            Click(FMenu->Label3);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            FMain,
+            [] {
+                FMain->SpeedButton1->click();
+                FMenu->Show();
+                QVERIFY(QTest::qWaitForWindowActive(FMenu));
+                Click(FMenu->Label3);
+            },
+            Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
     }
 
@@ -95,9 +97,8 @@ private slots:
         Other = Dir.File("other");
         std::filesystem::create_directory(Other);
         Dir.Write("other/beta.v64", SwappedImage("BETA                "));
-        SetReportSink([this](const QString& Caption, const QString& Text) {
-            Reports << Caption + "|" + Text;
-        });
+        SetReportSink(
+            [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         SetLinkOpener([this](const QUrl& Link) { Opened << Link; });
     }
 
@@ -127,7 +128,8 @@ private slots:
         connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int V) { Progress << V; });
         QStringList BeforeSend;
         const TProgressEvent Shown = FMain->GameDoctor1.OnProgress;
-        FMain->GameDoctor1.OnProgress = [&](TGameDoctorAction A, std::string F, std::uint8_t N, std::uint8_t P) {
+        FMain->GameDoctor1.OnProgress = [&](TGameDoctorAction A, std::string F, std::uint8_t N,
+                                            std::uint8_t P) {
             if (BeforeSend.isEmpty())
                 BeforeSend << FMain->StatusBar1->PanelText(0) << FMain->StatusBar1->PanelText(3);
             Shown(A, F, N, P);
@@ -204,9 +206,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(FMain));
         FMenu->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMenu));
-        QCOMPARE(FMenu->frameGeometry().topLeft(), FMain->frameGeometry().bottomLeft() + QPoint(5, 1 - 20 - 219));
-        for (TBevel* B : {FMenu->Bevel1, FMenu->Bevel2, FMenu->Bevel3, FMenu->Bevel4})
-            QVERIFY(B->isHidden());
+        QCOMPARE(FMenu->frameGeometry().topLeft(),
+                 FMain->frameGeometry().bottomLeft() + QPoint(5, 1 - 20 - 219));
+        for (TBevel* B : {FMenu->Bevel1, FMenu->Bevel2, FMenu->Bevel3, FMenu->Bevel4}) QVERIFY(B->isHidden());
     }
 
     void SecondaryWindowsTakeTheMainWindowsInput_data()
@@ -257,17 +259,28 @@ private slots:
         QTest::addColumn<QString>("Surface");
         QTest::addColumn<QPoint>("At");
         QTest::addColumn<bool>("Hides");
-        QTest::newRow("menu: panel face") << "menu" << "Panel1" << QPoint(60, 80) << true;
-        QTest::newRow("menu: banner") << "menu" << "Image1" << QPoint(9, 100) << true;
-        QTest::newRow("prefs: strip") << "prefs" << "Panel3" << QPoint(4, 8) << true;
-        QTest::newRow("prefs: beside the strip") << "prefs" << "Panel2" << QPoint(148, 256) << true;
-        QTest::newRow("prefs: Directories page") << "prefs" << "TabSheet1" << QPoint(260, 190) << true;
-        QTest::newRow("prefs: Printer Options page") << "prefs" << "TabSheet3" << QPoint(200, 150) << true;
-        QTest::newRow("prefs: outer bevel") << "prefs" << "Panel1" << QPoint(1, 140) << false;
-        QTest::newRow("about: panel") << "about" << "Panel1" << QPoint(400, 290) << true;
-        QTest::newRow("about: logo") << "about" << "Image1" << QPoint(100, 100) << true;
-        QTest::newRow("about: picture frame") << "about" << "Panel2" << QPoint(1, 100) << false;
-        QTest::newRow("about: text") << "about" << "Memo1" << QPoint(140, 60) << false;
+        QTest::newRow("menu: panel face") << "menu"
+                                          << "Panel1" << QPoint(60, 80) << true;
+        QTest::newRow("menu: banner") << "menu"
+                                      << "Image1" << QPoint(9, 100) << true;
+        QTest::newRow("prefs: strip") << "prefs"
+                                      << "Panel3" << QPoint(4, 8) << true;
+        QTest::newRow("prefs: beside the strip") << "prefs"
+                                                 << "Panel2" << QPoint(148, 256) << true;
+        QTest::newRow("prefs: Directories page") << "prefs"
+                                                 << "TabSheet1" << QPoint(260, 190) << true;
+        QTest::newRow("prefs: Printer Options page") << "prefs"
+                                                     << "TabSheet3" << QPoint(200, 150) << true;
+        QTest::newRow("prefs: outer bevel") << "prefs"
+                                            << "Panel1" << QPoint(1, 140) << false;
+        QTest::newRow("about: panel") << "about"
+                                      << "Panel1" << QPoint(400, 290) << true;
+        QTest::newRow("about: logo") << "about"
+                                     << "Image1" << QPoint(100, 100) << true;
+        QTest::newRow("about: picture frame") << "about"
+                                              << "Panel2" << QPoint(1, 100) << false;
+        QTest::newRow("about: text") << "about"
+                                     << "Memo1" << QPoint(140, 60) << false;
     }
     void BackgroundSurfacesHideTheFrames()
     {
@@ -282,16 +295,15 @@ private slots:
                                  : Window == "prefs" ? FPrefs->label1
                                                      : FAbout->Label3;
         const QMap<QString, QWidget*> Surfaces{
-            {"menu Panel1", FMenu->Panel1},       {"menu Image1", FMenu->Image1},
-            {"prefs Panel1", FPrefs->Panel1},     {"prefs Panel2", FPrefs->Panel2},
-            {"prefs Panel3", FPrefs->Panel3},     {"prefs TabSheet1", FPrefs->TabSheet1},
+            {"menu Panel1", FMenu->Panel1},         {"menu Image1", FMenu->Image1},
+            {"prefs Panel1", FPrefs->Panel1},       {"prefs Panel2", FPrefs->Panel2},
+            {"prefs Panel3", FPrefs->Panel3},       {"prefs TabSheet1", FPrefs->TabSheet1},
             {"prefs TabSheet3", FPrefs->TabSheet3}, {"about Panel1", FAbout->Panel1},
-            {"about Panel2", FAbout->Panel2},     {"about Image1", FAbout->Image1},
+            {"about Panel2", FAbout->Panel2},       {"about Image1", FAbout->Image1},
             {"about Memo1", FAbout->Memo1}};
         QWidget* Over = Surfaces.value(Window + ' ' + Surface);
         QVERIFY(Over);
-        if (Surface == "TabSheet3")
-            FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        if (Surface == "TabSheet3") FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
         Form->Show();
         QVERIFY(QTest::qWaitForWindowActive(Form));
         const QPoint Point = Over->mapTo(Form, At);
@@ -318,9 +330,9 @@ private slots:
             FPrefs->CheckBox1->click();
             const bool Remember = FPrefs->CheckBox1->isChecked();
             QCOMPARE(Remember, Toggle % 2 == 0);
-            for (QWidget* W : {static_cast<QWidget*>(FPrefs->Label2),
-                               static_cast<QWidget*>(FPrefs->DriveComboBox1),
-                               static_cast<QWidget*>(FPrefs->DirectoryListBox1)})
+            for (QWidget* W :
+                 {static_cast<QWidget*>(FPrefs->Label2), static_cast<QWidget*>(FPrefs->DriveComboBox1),
+                  static_cast<QWidget*>(FPrefs->DirectoryListBox1)})
                 QCOMPARE(W->isEnabled(), !Remember);
             for (QWidget* W : {static_cast<QWidget*>(FPrefs->DriveComboBox1),
                                static_cast<QWidget*>(FPrefs->DirectoryListBox1)})
@@ -407,8 +419,7 @@ private slots:
         FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Dir.Path : Other);
         FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Other : Dir.Path);
         FPrefs->CheckBox1->setChecked(Remember);
-        if (EndInOther)
-            FMain->DirectoryListBox1->SetDirectory(Other);
+        if (EndInOther) FMain->DirectoryListBox1->SetDirectory(Other);
         QuitThroughMenu();
         DestroyWindowSet();
 
