@@ -12,36 +12,36 @@
 
 namespace {
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
+unsigned char Fold(unsigned char C) { return (C >= 'A' && C <= 'Z') ? C + 0x20 : C; }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char C) { return (C & 0xC0) == 0x80; }
 
 // Classic wildcard match with one backtrack point for the last '*'. '?' takes one character,
 // so a UTF-8 sequence counts as one.
 bool PatternMatches(std::string_view Pattern, std::string_view Name)
 {
-    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < Name.size()) {
-        if (p < Pattern.size() && Pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < Pattern.size() && Pattern[p] == '?') {
-            ++p;
-            ++n;
-            while (n < Name.size() && IsContinuation(static_cast<unsigned char>(Name[n]))) ++n;
-        } else if (p < Pattern.size() && Fold(static_cast<unsigned char>(Pattern[p])) ==
-                                             Fold(static_cast<unsigned char>(Name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
+    std::size_t P = 0, N = 0, StarP = std::string_view::npos, StarN = 0;
+    while (N < Name.size()) {
+        if (P < Pattern.size() && Pattern[P] == '*') {
+            StarP = P++;
+            StarN = N;
+        } else if (P < Pattern.size() && Pattern[P] == '?') {
+            ++P;
+            ++N;
+            while (N < Name.size() && IsContinuation(static_cast<unsigned char>(Name[N]))) ++N;
+        } else if (P < Pattern.size() && Fold(static_cast<unsigned char>(Pattern[P])) ==
+                                             Fold(static_cast<unsigned char>(Name[N]))) {
+            ++P;
+            ++N;
+        } else if (StarP != std::string_view::npos) {
+            P = StarP + 1;
+            N = ++StarN;
         } else {
             return false;
         }
     }
-    while (p < Pattern.size() && Pattern[p] == '*') ++p;
-    return p == Pattern.size();
+    while (P < Pattern.size() && Pattern[P] == '*') ++P;
+    return P == Pattern.size();
 }
 
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
@@ -61,16 +61,16 @@ public:
     DIR* Handle;
 };
 
-bool NameLess(const std::string& a, const std::string& b)
+bool NameLess(const std::string& A, const std::string& B)
 {
-    std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t k = 0; k < common; ++k) {
-        unsigned char x = Fold(static_cast<unsigned char>(a[k]));
-        unsigned char y = Fold(static_cast<unsigned char>(b[k]));
-        if (x != y) return x < y;
+    std::size_t Common = std::min(A.size(), B.size());
+    for (std::size_t K = 0; K < Common; ++K) {
+        unsigned char X = Fold(static_cast<unsigned char>(A[K]));
+        unsigned char Y = Fold(static_cast<unsigned char>(B[K]));
+        if (X != Y) return X < Y;
     }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b; // equal but for case: raw bytes decide, so the order never depends on input order
+    if (A.size() != B.size()) return A.size() < B.size();
+    return A < B; // equal but for case: raw bytes decide, so the order never depends on input order
 }
 
 // The wanted names of Directory's entries of one type, dot names left out, in NameLess order.
@@ -79,50 +79,50 @@ template <class TWanted>
 std::vector<std::string> ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
                                      TWanted Wanted)
 {
-    TDirectory dir(Directory);
-    if (!dir.Handle) RaiseDirectoryError(errno, Directory);
-    int dirFd = ::dirfd(dir.Handle);
+    TDirectory Dir(Directory);
+    if (!Dir.Handle) RaiseDirectoryError(errno, Directory);
+    int DirFd = ::dirfd(Dir.Handle);
 
-    std::vector<std::string> names;
+    std::vector<std::string> Names;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.Handle);
-        if (!entry) {
+        const dirent* Entry = ::readdir(Dir.Handle);
+        if (!Entry) {
             if (errno != 0) RaiseDirectoryError(errno, Directory);
             break;
         }
-        if (entry->d_name[0] == '.') continue;
-        std::string name(entry->d_name);
-        if (!Wanted(name)) continue;
-        if (entry->d_type != DirentType) {
-            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-            struct stat st;
-            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || (st.st_mode & S_IFMT) != StatType) continue;
+        if (Entry->d_name[0] == '.') continue;
+        std::string Name(Entry->d_name);
+        if (!Wanted(Name)) continue;
+        if (Entry->d_type != DirentType) {
+            if (Entry->d_type != DT_LNK && Entry->d_type != DT_UNKNOWN) continue;
+            struct stat St;
+            if (::fstatat(DirFd, Entry->d_name, &St, 0) != 0 || (St.st_mode & S_IFMT) != StatType) continue;
         }
-        names.push_back(std::move(name));
+        Names.push_back(std::move(Name));
     }
-    std::sort(names.begin(), names.end(), NameLess);
-    return names;
+    std::sort(Names.begin(), Names.end(), NameLess);
+    return Names;
 }
 
 } // namespace
 
 bool MaskMatches(const std::string& Mask, const std::string& Name)
 {
-    std::string_view rest(Mask);
+    std::string_view Rest(Mask);
     for (;;) {
-        std::size_t end = rest.find(';');
-        std::string_view pattern = rest.substr(0, end);
-        if (!pattern.empty()) {
-            if (PatternMatches(pattern, Name)) return true;
+        std::size_t End = Rest.find(';');
+        std::string_view Pattern = Rest.substr(0, End);
+        if (!Pattern.empty()) {
+            if (PatternMatches(Pattern, Name)) return true;
             // A trailing ".*" also matches a name without any extension ("*.*" is every file).
-            if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+            if (Pattern.size() >= 2 && Pattern.substr(Pattern.size() - 2) == ".*" &&
                 Name.find('.') == std::string::npos &&
-                PatternMatches(pattern.substr(0, pattern.size() - 2), Name))
+                PatternMatches(Pattern.substr(0, Pattern.size() - 2), Name))
                 return true;
         }
-        if (end == std::string_view::npos) return false;
-        rest.remove_prefix(end + 1);
+        if (End == std::string_view::npos) return false;
+        Rest.remove_prefix(End + 1);
     }
 }
 

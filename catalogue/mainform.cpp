@@ -63,7 +63,7 @@ QString TStatusBar::PanelText(int Index) const
 QRect TStatusBar::PanelRect(int Index) const
 {
     int X = 0;
-    for (int i = 0; i < Index && i < PanelCount; ++i) X += PanelWidths[std::size_t(i)];
+    for (int I = 0; I < Index && I < PanelCount; ++I) X += PanelWidths[std::size_t(I)];
     const int W = Index >= 0 && Index < PanelCount ? PanelWidths[std::size_t(Index)] : 0;
     return QRect(X, 2, W - 2, height() - 2);
 }
@@ -75,21 +75,21 @@ void TStatusBar::paintEvent(QPaintEvent*)
     QPainter G(this);
     G.fillRect(rect(), clBtnFace());
     G.setFont(font());
-    for (int i = 0; i < PanelCount; ++i) {
-        const QRect R = PanelRect(i);
+    for (int I = 0; I < PanelCount; ++I) {
+        const QRect R = PanelRect(I);
         DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
         const QRect TextRect = R.adjusted(2, 1, -2, -1);
-        const QString& Text = FTexts[std::size_t(i)];
+        const QString& Text = FTexts[std::size_t(I)];
         // The count and timing panels are narrow for this font: rather than lose the leading
         // digits, a text that does not fit is narrowed. The activity text clips as it always did.
         const int Width = G.fontMetrics().horizontalAdvance(Text);
-        if (i > 0 && Width > TextRect.width()) {
+        if (I > 0 && Width > TextRect.width()) {
             QFont Narrow = font();
             Narrow.setStretch(std::max(50, TextRect.width() * 100 / Width));
             G.setFont(Narrow);
         }
         G.setPen(clWindowText());
-        G.drawText(TextRect, int(Alignments[i] | Qt::AlignVCenter) | Qt::TextSingleLine, Text);
+        G.drawText(TextRect, int(Alignments[I] | Qt::AlignVCenter) | Qt::TextSingleLine, Text);
         G.setFont(font());
     }
 }
@@ -131,13 +131,13 @@ protected:
         QPainter G(this);
         G.fillRect(rect(), clWindow());
         G.setFont(FGrid->font());
-        for (int c = 0; c < FGrid->columnCount(); ++c) {
-            const QRect R(FGrid->columnViewportPosition(c), 0, FGrid->columnWidth(c), height());
+        for (int C = 0; C < FGrid->columnCount(); ++C) {
+            const QRect R(FGrid->columnViewportPosition(C), 0, FGrid->columnWidth(C), height());
             G.fillRect(R, clActiveBorder());
             DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
             G.setPen(clWindowText());
             G.drawText(R.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       FGrid->Cell(c, 0).replace(QChar(0), QLatin1Char(' ')));
+                       FGrid->Cell(C, 0).replace(QChar(0), QLatin1Char(' ')));
         }
     }
 
@@ -167,7 +167,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TG
     setColumnCount(3);
     setRowCount(10);
     FRowFileNames.resize(10);
-    for (int c = 0; c < 3; ++c) setColumnWidth(c, 100);
+    for (int C = 0; C < 3; ++C) setColumnWidth(C, 100);
     SetDefaultRowHeight(20);
     setRowHidden(0, true);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, FHeader, qOverload<>(&QWidget::update));
@@ -207,7 +207,7 @@ void TStringGrid::SetRowCount(int Rows)
 void TStringGrid::SetFixedRows(int Rows)
 {
     FFixedRows = std::max(Rows, 0);
-    for (int r = 0; r < rowCount(); ++r) setRowHidden(r, r < FFixedRows);
+    for (int R = 0; R < rowCount(); ++R) setRowHidden(R, R < FFixedRows);
     if (FFixedRows < rowCount()) {
         setCurrentCell(FFixedRows, 0);
         selectRow(FFixedRows);

@@ -29,16 +29,16 @@ constexpr std::array<char16_t, 32> Cp1252High = {
 
 // Upper-casing stays inside the code page: letters whose capital the code page lacks (sharp s,
 // micro sign) are left alone.
-unsigned char Cp1252Upper(unsigned char c)
+unsigned char Cp1252Upper(unsigned char C)
 {
-    if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    switch (c) {
+    if (C >= 'a' && C <= 'z') return C - 0x20;
+    if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return C - 0x20;
+    switch (C) {
     case 0x9A: return 0x8A;
     case 0x9C: return 0x8C;
     case 0x9E: return 0x8E;
     case 0xFF: return 0x9F;
-    default: return c;
+    default: return C;
     }
 }
 
@@ -49,8 +49,8 @@ unsigned char Cp1252Upper(unsigned char c)
 std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offset)
 {
     for (;;) {
-        ssize_t n = ::pread(Fd, Buffer, Count, Offset);
-        if (n >= 0) return static_cast<std::size_t>(n);
+        ssize_t N = ::pread(Fd, Buffer, Count, Offset);
+        if (N >= 0) return static_cast<std::size_t>(N);
         if (errno != EINTR) RaiseInOutError(errno);
     }
 }
@@ -72,43 +72,43 @@ public:
     }
     void Close()
     {
-        int fd = Fd;
+        const int Closing = Fd;
         Fd = -1; // the descriptor is gone even when close reports an error
-        if (::close(fd) != 0) RaiseInOutError(errno);
+        if (::close(Closing) != 0) RaiseInOutError(errno);
     }
     int Fd;
 };
 
 void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
 {
-    TOpenFile file(Path);
+    TOpenFile File(Path);
 
-    struct stat st;
-    if (::fstat(file.Fd, &st) != 0) RaiseInOutError(errno);
-    std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-    char bits[32];
-    char* end = std::to_chars(bits, bits + 24, size / 131072).ptr;
-    std::memcpy(end, " MBit", 5);
-    Row.BitsText = QString::fromLatin1(bits, end + 5 - bits);
+    struct stat St;
+    if (::fstat(File.Fd, &St) != 0) RaiseInOutError(errno);
+    std::uint64_t Size = St.st_size < 0 ? 0 : static_cast<std::uint64_t>(St.st_size);
+    char Bits[32];
+    char* End = std::to_chars(Bits, Bits + 24, Size / 131072).ptr;
+    std::memcpy(End, " MBit", 5);
+    Row.BitsText = QString::fromLatin1(Bits, End + 5 - Bits);
 
-    std::array<unsigned char, 4> signature;
-    std::size_t signatureLength = ReadAt(file.Fd, signature.data(), signature.size(), 0);
+    std::array<unsigned char, 4> Signature;
+    std::size_t SignatureLength = ReadAt(File.Fd, Signature.data(), Signature.size(), 0);
 
-    std::array<unsigned char, NameLength> stored;
-    std::size_t storedLength = ReadAt(file.Fd, stored.data(), stored.size(), NameOffset);
+    std::array<unsigned char, NameLength> Stored;
+    std::size_t StoredLength = ReadAt(File.Fd, Stored.data(), Stored.size(), NameOffset);
 
-    if (signatureLength == signature.size() && signature == ImageSignature) {
-        char name[NameLength];
-        for (std::size_t k = 0; k < NameLength; ++k) {
-            std::size_t from = k ^ 1;
-            name[k] = from < storedLength ? static_cast<char>(stored[from]) : MissingNameByte;
+    if (SignatureLength == Signature.size() && Signature == ImageSignature) {
+        char Name[NameLength];
+        for (std::size_t K = 0; K < NameLength; ++K) {
+            std::size_t From = K ^ 1;
+            Name[K] = From < StoredLength ? static_cast<char>(Stored[From]) : MissingNameByte;
         }
-        Row.GameNameText = Cp1252UpperText(std::string_view(name, NameLength));
+        Row.GameNameText = Cp1252UpperText(std::string_view(Name, NameLength));
     } else {
         Row.GameNameText = QStringLiteral("ILLEGAL NAME");
     }
 
-    file.Close();
+    File.Close();
 }
 
 } // namespace
@@ -120,33 +120,33 @@ QString ListedNameText(const std::string& ListedName)
 
 QString Cp1252UpperText(std::string_view Bytes)
 {
-    QString text(static_cast<qsizetype>(Bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (char b : Bytes) {
-        unsigned char c = Cp1252Upper(static_cast<unsigned char>(b));
-        *out++ = (c >= 0x80 && c <= 0x9F) ? QChar(Cp1252High[c - 0x80]) : QChar(c);
+    QString Text(static_cast<qsizetype>(Bytes.size()), Qt::Uninitialized);
+    QChar* Out = Text.data();
+    for (char B : Bytes) {
+        unsigned char C = Cp1252Upper(static_cast<unsigned char>(B));
+        *Out++ = (C >= 0x80 && C <= 0x9F) ? QChar(Cp1252High[C - 0x80]) : QChar(C);
     }
-    return text;
+    return Text;
 }
 
 QString TrimSystemMessage(const QString& Message)
 {
-    qsizetype end = Message.size();
-    while (end > 0 && (Message[end - 1].unicode() < 33 || Message[end - 1] == QLatin1Char('.'))) --end;
-    return Message.left(end);
+    qsizetype End = Message.size();
+    while (End > 0 && (Message[End - 1].unicode() < 33 || Message[End - 1] == QLatin1Char('.'))) --End;
+    return Message.left(End);
 }
 
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
 {
-    TCatalogueRow row;
-    row.FileNameText = ListedNameText(ListedName);
+    TCatalogueRow Row;
+    Row.FileNameText = ListedNameText(ListedName);
     try {
-        ProbeOpenedFile(DirectoryPrefix + ListedName, row);
-    } catch (const EInOutError& e) {
-        row.GameNameText = QStringLiteral("BAD SHIT (ERROR ") + QString::number(e.ErrorCode) +
-                           QStringLiteral(": ") + TrimSystemMessage(QString::fromLocal8Bit(e.what())) +
+        ProbeOpenedFile(DirectoryPrefix + ListedName, Row);
+    } catch (const EInOutError& E) {
+        Row.GameNameText = QStringLiteral("BAD SHIT (ERROR ") + QString::number(E.ErrorCode) +
+                           QStringLiteral(": ") + TrimSystemMessage(QString::fromLocal8Bit(E.what())) +
                            QStringLiteral(")");
-        row.BitsText = QStringLiteral("-- MBIT");
+        Row.BitsText = QStringLiteral("-- MBIT");
     }
-    return row;
+    return Row;
 }

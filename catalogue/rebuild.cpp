@@ -22,11 +22,11 @@ std::uint16_t BarValue(std::int64_t Value, std::int64_t LastIndex)
 // A number and its short tail in one allocation: these texts are made for every file.
 QString NumberText(std::int64_t Value, QLatin1StringView Tail)
 {
-    char buffer[48];
-    char* end = std::to_chars(buffer, buffer + 24, Value).ptr;
-    qsizetype tail = std::min<qsizetype>(Tail.size(), buffer + sizeof buffer - end);
-    std::copy_n(Tail.data(), tail, end);
-    return QString::fromLatin1(buffer, end + tail - buffer);
+    char Buffer[48];
+    char* End = std::to_chars(Buffer, Buffer + 24, Value).ptr;
+    qsizetype TailSize = std::min<qsizetype>(Tail.size(), Buffer + sizeof Buffer - End);
+    std::copy_n(Tail.data(), TailSize, End);
+    return QString::fromLatin1(Buffer, End + TailSize - Buffer);
 }
 
 struct TRebuildState {
@@ -39,22 +39,22 @@ struct TRebuildState {
 
 void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
 {
-    int s = View.ClockSeconds();
-    if (s != State.lastSecond) {
-        State.lastSecond = s;
+    int S = View.ClockSeconds();
+    if (S != State.lastSecond) {
+        State.lastSecond = S;
         ++State.seconds;
     }
     if (State.seconds > 0 && State.done > 0) {
-        long double rate = static_cast<long double>(State.done) / static_cast<long double>(State.seconds);
-        long long estimate = static_cast<long long>(static_cast<long double>(State.lastIndex) / rate);
-        char buffer[64];
-        char* end = std::to_chars(buffer, buffer + 24, static_cast<long long>(State.seconds)).ptr;
-        *end++ = ' ';
-        *end++ = '/';
-        *end++ = ' ';
-        end = std::to_chars(end, buffer + 60, estimate).ptr;
-        *end++ = ' ';
-        View.SetPanelText(3, QStringLiteral("T: ") + QLatin1StringView(buffer, end - buffer));
+        long double Rate = static_cast<long double>(State.done) / static_cast<long double>(State.seconds);
+        long long Estimate = static_cast<long long>(static_cast<long double>(State.lastIndex) / Rate);
+        char Buffer[64];
+        char* End = std::to_chars(Buffer, Buffer + 24, static_cast<long long>(State.seconds)).ptr;
+        *End++ = ' ';
+        *End++ = '/';
+        *End++ = ' ';
+        End = std::to_chars(End, Buffer + 60, Estimate).ptr;
+        *End++ = ' ';
+        View.SetPanelText(3, QStringLiteral("T: ") + QLatin1StringView(Buffer, End - Buffer));
     }
 }
 
@@ -62,17 +62,17 @@ void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
 
 std::string DirectoryPrefix(const std::string& Directory)
 {
-    std::size_t end = Directory.find_last_not_of('/');
-    if (end == std::string::npos) return Directory.empty() ? std::string() : std::string("/");
-    return Directory.substr(0, end + 1) + '/';
+    std::size_t End = Directory.find_last_not_of('/');
+    if (End == std::string::npos) return Directory.empty() ? std::string() : std::string("/");
+    return Directory.substr(0, End + 1) + '/';
 }
 
 void ReadFileInformation(TCatalogueView& View)
 {
-    const int count = View.FileCount();
+    const int Count = View.FileCount();
 
     View.SetRowCount(0);
-    View.SetRowCount(count + 1);
+    View.SetRowCount(Count + 1);
 
     View.SetCell(0, 0, QStringLiteral(" Filename"));
     View.SetCell(1, 0, QStringLiteral(" Game Name"));
@@ -82,11 +82,11 @@ void ReadFileInformation(TCatalogueView& View)
     View.SetCell(2, 1, QString());
     View.SetRowFileName(1, std::string());
 
-    if (count == 0) View.SetRowCount(2);
+    if (Count == 0) View.SetRowCount(2);
     View.SetFixedRows(1);
 
-    TRebuildState state;
-    state.lastIndex = static_cast<std::int64_t>(count) - 1;
+    TRebuildState State;
+    State.lastIndex = static_cast<std::int64_t>(Count) - 1;
 
     View.SetPanelText(0, QStringLiteral(" Reading file information..."));
     View.SetPanelText(2, QStringLiteral(" 100% "));
@@ -94,29 +94,29 @@ void ReadFileInformation(TCatalogueView& View)
     View.SetPanelText(4, QStringLiteral(" 0 Files "));
     View.UpdateStatusBar();
 
-    const std::string prefix = DirectoryPrefix(View.FileListDirectory());
-    const bool scaled = state.lastIndex > BarLimit;
-    for (state.i = 0; state.i <= state.lastIndex; ++state.i) {
-        const std::int64_t i = state.i;
-        View.SetProgressMax(BarValue(state.lastIndex, state.lastIndex));
-        View.SetProgressPosition(BarValue(i, state.lastIndex));
+    const std::string Prefix = DirectoryPrefix(View.FileListDirectory());
+    const bool Scaled = State.lastIndex > BarLimit;
+    for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
+        const std::int64_t I = State.i;
+        View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
+        View.SetProgressPosition(BarValue(I, State.lastIndex));
         // A scaled bar no longer tells which file this is, so the count comes from i then.
-        std::int64_t shown = scaled ? i : View.ProgressPosition();
-        View.SetPanelText(4, NumberText(shown + 1, QLatin1StringView(" Files ")));
-        if (state.lastIndex > 0) {
-            state.done = static_cast<float>(i);
-            View.SetPanelText(2, NumberText(100 * i / state.lastIndex, QLatin1StringView(" % ")));
+        std::int64_t Shown = Scaled ? I : View.ProgressPosition();
+        View.SetPanelText(4, NumberText(Shown + 1, QLatin1StringView(" Files ")));
+        if (State.lastIndex > 0) {
+            State.done = static_cast<float>(I);
+            View.SetPanelText(2, NumberText(100 * I / State.lastIndex, QLatin1StringView(" % ")));
         }
-        ShowTimeEstimate(View, state);
+        ShowTimeEstimate(View, State);
         View.UpdateStatusBar();
 
-        const std::string name = View.FileItem(static_cast<int>(i));
-        TCatalogueRow row = ProbeImageFile(name, prefix);
-        const int r = static_cast<int>(i) + 1;
-        View.SetCell(0, r, row.FileNameText);
-        View.SetCell(1, r, row.GameNameText);
-        View.SetCell(2, r, row.BitsText);
-        View.SetRowFileName(r, name);
+        const std::string Name = View.FileItem(static_cast<int>(I));
+        TCatalogueRow Row = ProbeImageFile(Name, Prefix);
+        const int R = static_cast<int>(I) + 1;
+        View.SetCell(0, R, Row.FileNameText);
+        View.SetCell(1, R, Row.GameNameText);
+        View.SetCell(2, R, Row.BitsText);
+        View.SetRowFileName(R, Name);
     }
 
     View.SetPanelText(0, QStringLiteral(" Done..."));
@@ -127,13 +127,13 @@ int LocalClockSeconds()
 {
     // The rebuild asks once per file; the conversion to local time is only redone when the
     // second has changed.
-    static std::time_t lastTime = -1;
-    static int lastSeconds = 0;
-    std::time_t now = std::time(nullptr);
-    if (now == lastTime) return lastSeconds;
-    std::tm local{};
-    int seconds = localtime_r(&now, &local) ? local.tm_sec : static_cast<int>(now % 60);
-    lastTime = now;
-    lastSeconds = seconds > 59 ? 59 : seconds; // a leap second reads as 59
-    return lastSeconds;
+    static std::time_t LastTime = -1;
+    static int LastSeconds = 0;
+    std::time_t Now = std::time(nullptr);
+    if (Now == LastTime) return LastSeconds;
+    std::tm Local{};
+    int Seconds = localtime_r(&Now, &Local) ? Local.tm_sec : static_cast<int>(Now % 60);
+    LastTime = Now;
+    LastSeconds = Seconds > 59 ? 59 : Seconds; // a leap second reads as 59
+    return LastSeconds;
 }

@@ -51,20 +51,20 @@ private:
 void AppendEscaped(std::string& Out, const QString& Text)
 {
     static const char Hex[] = "0123456789ABCDEF";
-    QString escaped;
-    escaped.reserve(Text.size());
-    for (QChar c : Text) {
-        if (c == u'\\') {
-            escaped += QLatin1StringView("\\\\");
-        } else if (c.unicode() < 0x20) {
-            escaped += QLatin1StringView("\\x");
-            escaped += QLatin1Char(Hex[c.unicode() >> 4]);
-            escaped += QLatin1Char(Hex[c.unicode() & 0xF]);
+    QString Escaped;
+    Escaped.reserve(Text.size());
+    for (QChar C : Text) {
+        if (C == u'\\') {
+            Escaped += QLatin1StringView("\\\\");
+        } else if (C.unicode() < 0x20) {
+            Escaped += QLatin1StringView("\\x");
+            Escaped += QLatin1Char(Hex[C.unicode() >> 4]);
+            Escaped += QLatin1Char(Hex[C.unicode() & 0xF]);
         } else {
-            escaped += c;
+            Escaped += C;
         }
     }
-    Out += escaped.toStdString();
+    Out += Escaped.toStdString();
 }
 
 int UsageError(const std::string& Message)
@@ -78,47 +78,47 @@ int UsageError(const std::string& Message)
 
 int RunList(const std::vector<std::string>& Args)
 {
-    std::string mask = DoctorFilesMask;
-    std::vector<std::string> operands;
-    bool options = true;
-    for (const std::string& arg : Args) {
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "--help" || arg == "-h")) {
+    std::string Mask = DoctorFilesMask;
+    std::vector<std::string> Operands;
+    bool Options = true;
+    for (const std::string& Arg : Args) {
+        if (Options && Arg == "--") {
+            Options = false;
+        } else if (Options && (Arg == "--help" || Arg == "-h")) {
             PrintUsage(stdout);
             return 0;
-        } else if (options && arg.rfind("--mask=", 0) == 0) {
-            mask = arg.substr(7);
-            if (mask.empty()) return UsageError("empty mask");
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+        } else if (Options && Arg.rfind("--mask=", 0) == 0) {
+            Mask = Arg.substr(7);
+            if (Mask.empty()) return UsageError("empty mask");
+        } else if (Options && Arg.size() > 1 && Arg[0] == '-') {
+            return UsageError("unknown option " + Arg);
         } else {
-            operands.push_back(arg);
+            Operands.push_back(Arg);
         }
     }
-    if (operands.size() != 1)
-        return UsageError(operands.empty() ? "no directory given" : "more than one directory given");
-    const std::string& directory = operands.front();
+    if (Operands.size() != 1)
+        return UsageError(Operands.empty() ? "no directory given" : "more than one directory given");
+    const std::string& Directory = Operands.front();
 
     try {
-        TListView view(directory, ListFiles(directory, mask));
-        ReadFileInformation(view);
-        std::string out;
-        for (int row = 1; row <= view.FileCount(); ++row) {
-            const auto& cells = view.Cells.at(static_cast<std::size_t>(row));
-            AppendEscaped(out, cells[0]);
-            out += '\t';
-            AppendEscaped(out, cells[1]);
-            out += '\t';
-            AppendEscaped(out, cells[2]);
-            out += '\n';
+        TListView View(Directory, ListFiles(Directory, Mask));
+        ReadFileInformation(View);
+        std::string Out;
+        for (int Row = 1; Row <= View.FileCount(); ++Row) {
+            const auto& Cells = View.Cells.at(static_cast<std::size_t>(Row));
+            AppendEscaped(Out, Cells[0]);
+            Out += '\t';
+            AppendEscaped(Out, Cells[1]);
+            Out += '\t';
+            AppendEscaped(Out, Cells[2]);
+            Out += '\n';
         }
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(errno));
             return 1;
         }
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s.\n", e.what());
+    } catch (const EInOutError& E) {
+        std::fprintf(stderr, "%s.\n", E.what());
         return 1;
     }
     return 0;

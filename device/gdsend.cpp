@@ -28,11 +28,11 @@ public:
     {
         // O_NONBLOCK only so that a FIFO given by mistake cannot hang the open.
         do {
-            FD = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        } while (FD < 0 && errno == EINTR);
+            Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (Fd < 0 && errno == EINTR);
         struct stat St;
-        if (FD >= 0 && (::fstat(FD, &St) != 0 || !S_ISREG(St.st_mode))) Close();
-        if (FD < 0) throw EFOpenError("Cannot open file " + Path);
+        if (Fd >= 0 && (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode))) Close();
+        if (Fd < 0) throw EFOpenError("Cannot open file " + Path);
         Size = St.st_size;
     }
     ~TInputFile() { Close(); }
@@ -41,10 +41,10 @@ public:
 
     void Close()
     {
-        if (FD >= 0) ::close(FD);
-        FD = -1;
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
     }
-    int FD = -1;
+    int Fd = -1;
     std::int64_t Size = 0;
 };
 
@@ -222,7 +222,7 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
         while (Position < File.Size) {
             const auto Want =
                 static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
-            ssize_t Got = ::read(File.FD, Buffer.data(), Want);
+            ssize_t Got = ::read(File.Fd, Buffer.data(), Want);
             if (Got < 0 && errno == EINTR) continue;
             if (Got < 0) {
                 const int Code = errno;

@@ -21,18 +21,18 @@ constexpr int FileCount = 10000;
 struct TImageDirectory {
     TImageDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skarvello-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        Path = pattern;
-        unsigned char header[64] = {0x37, 0x80, 0x40, 0x12};
-        for (int k = 0; k < 20; ++k) header[32 + k] = static_cast<unsigned char>('A' + k % 26);
-        for (int n = 0; n < FileCount; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "image%05d.v64", n);
-            Names.emplace_back(name);
-            int fd = ::open((Path + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, header, sizeof header) != sizeof header) std::abort();
-            ::close(fd);
+        std::string Pattern = (std::filesystem::temp_directory_path() / "skarvello-bench-XXXXXX").string();
+        if (!::mkdtemp(Pattern.data())) std::abort();
+        Path = Pattern;
+        unsigned char Header[64] = {0x37, 0x80, 0x40, 0x12};
+        for (int K = 0; K < 20; ++K) Header[32 + K] = static_cast<unsigned char>('A' + K % 26);
+        for (int N = 0; N < FileCount; ++N) {
+            char Name[32];
+            std::snprintf(Name, sizeof Name, "image%05d.v64", N);
+            Names.emplace_back(Name);
+            int Fd = ::open((Path + "/" + Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (Fd < 0 || ::write(Fd, Header, sizeof Header) != sizeof Header) std::abort();
+            ::close(Fd);
         }
     }
     ~TImageDirectory() { std::filesystem::remove_all(Path); }
@@ -42,8 +42,8 @@ struct TImageDirectory {
 
 const TImageDirectory& Images()
 {
-    static TImageDirectory images;
-    return images;
+    static TImageDirectory Dir;
+    return Dir;
 }
 
 class TNullView : public TCatalogueView {
@@ -70,28 +70,28 @@ private:
 
 void BM_Rebuild(benchmark::State& State)
 {
-    const TImageDirectory& images = Images();
+    const TImageDirectory& Dir = Images();
     for (auto _ : State) {
-        TNullView view(images);
-        ReadFileInformation(view);
+        TNullView View(Dir);
+        ReadFileInformation(View);
     }
     State.SetItemsProcessed(State.iterations() * FileCount);
 }
 
 void BM_BareSystemCalls(benchmark::State& State)
 {
-    const TImageDirectory& images = Images();
-    const std::string prefix = images.Path + "/";
-    unsigned char buffer[20];
+    const TImageDirectory& Dir = Images();
+    const std::string Prefix = Dir.Path + "/";
+    unsigned char Buffer[20];
     for (auto _ : State) {
-        for (const std::string& name : images.Names) {
-            int fd = ::open((prefix + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            struct stat st;
-            ::fstat(fd, &st);
-            benchmark::DoNotOptimize(::pread(fd, buffer, 4, 0));
-            benchmark::DoNotOptimize(::pread(fd, buffer, 20, 32));
-            ::close(fd);
-            benchmark::DoNotOptimize(st.st_size);
+        for (const std::string& Name : Dir.Names) {
+            int Fd = ::open((Prefix + Name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            struct stat St;
+            ::fstat(Fd, &St);
+            benchmark::DoNotOptimize(::pread(Fd, Buffer, 4, 0));
+            benchmark::DoNotOptimize(::pread(Fd, Buffer, 20, 32));
+            ::close(Fd);
+            benchmark::DoNotOptimize(St.st_size);
         }
     }
     State.SetItemsProcessed(State.iterations() * FileCount);
@@ -106,18 +106,18 @@ public:
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         ConsoleReporter::ReportRuns(Runs);
-        for (const Run& run : Runs)
-            if (run.run_type == Run::RT_Iteration)
-                Times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        for (const Run& R : Runs)
+            if (R.run_type == Run::RT_Iteration)
+                Times[R.run_name.function_name].push_back(R.GetAdjustedRealTime());
     }
     std::map<std::string, std::vector<double>> Times;
 };
 
 double Mean(const std::vector<double>& Values)
 {
-    double sum = 0;
-    for (double v : Values) sum += v;
-    return Values.empty() ? 0 : sum / static_cast<double>(Values.size());
+    double Sum = 0;
+    for (double V : Values) Sum += V;
+    return Values.empty() ? 0 : Sum / static_cast<double>(Values.size());
 }
 
 } // namespace
@@ -125,13 +125,13 @@ double Mean(const std::vector<double>& Values)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& times = reporter.Times;
-    if (times.count("BM_Rebuild") && times.count("BM_BareSystemCalls")) {
-        double rebuild = Mean(times.at("BM_Rebuild")), bare = Mean(times.at("BM_BareSystemCalls"));
-        std::printf("rebuild %.3f ms, bare system calls %.3f ms, ratio %.3f (target at most 1.5)\n", rebuild,
-                    bare, rebuild / bare);
+    TRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const auto& Times = Reporter.Times;
+    if (Times.count("BM_Rebuild") && Times.count("BM_BareSystemCalls")) {
+        double Rebuild = Mean(Times.at("BM_Rebuild")), Bare = Mean(Times.at("BM_BareSystemCalls"));
+        std::printf("rebuild %.3f ms, bare system calls %.3f ms, ratio %.3f (target at most 1.5)\n", Rebuild,
+                    Bare, Rebuild / Bare);
     }
     benchmark::Shutdown();
     return 0;

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 
     TScratchDir Dir;
     const std::string Image = SwappedImage("BENCHMARK GAME      ");
-    for (int i = 0; i < 10000; ++i) Dir.Write("game" + std::to_string(i) + ".v64", Image);
+    for (int I = 0; I < 10000; ++I) Dir.Write("game" + std::to_string(I) + ".v64", Image);
     if (::chdir(Dir.Path.c_str()) != 0) return 1;
 
     TSimulatedUnit Unit;

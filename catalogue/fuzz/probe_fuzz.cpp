@@ -31,12 +31,12 @@ const std::string& ScratchDirectory()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    const std::string& dir = ScratchDirectory();
-    int fd = ::open((dir + "input.v64").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || (Size > 0 && ::write(fd, Data, Size) != static_cast<ssize_t>(Size))) std::abort();
-    ::close(fd);
+    const std::string& Dir = ScratchDirectory();
+    int Fd = ::open((Dir + "input.v64").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0 || (Size > 0 && ::write(Fd, Data, Size) != static_cast<ssize_t>(Size))) std::abort();
+    ::close(Fd);
 
-    TCatalogueRow row = ProbeImageFile("input.v64", dir);
+    TCatalogueRow row = ProbeImageFile("input.v64", Dir);
     if (row.FileNameText != QStringLiteral("INPUT.V64")) std::abort();
     if (row.BitsText != QString::number(Size / 131072) + QStringLiteral(" MBit")) std::abort();
     bool image = Size >= 4 && Data[0] == 0x37 && Data[1] == 0x80 && Data[2] == 0x40 && Data[3] == 0x12;

@@ -15,18 +15,18 @@ using ::testing::HasSubstr;
 
 TEST(MaskMatches, PatternsWildcardsAndCase)
 {
-    const std::string all = "*.v64;*.jap;*.pal;*.usa;*.us";
+    const std::string All = "*.v64;*.jap;*.pal;*.usa;*.us";
     const struct {
         std::string Mask, Name;
         bool Matches;
-    } cases[] = {
-        {all, "game.v64", true},
-        {all, "GAME.V64", true},
-        {all, "Game.Us", true},
-        {all, "game.usa", true},
-        {all, "game.usb", false},
-        {all, "game.v64.bak", false},
-        {all, "v64", false},
+    } Cases[] = {
+        {All, "game.v64", true},
+        {All, "GAME.V64", true},
+        {All, "Game.Us", true},
+        {All, "game.usa", true},
+        {All, "game.usb", false},
+        {All, "game.v64.bak", false},
+        {All, "v64", false},
         {"*.*", "readme.txt", true},
         {"*.*", "noextension", true},
         {"*.*", "trailingdot.", true},
@@ -47,64 +47,64 @@ TEST(MaskMatches, PatternsWildcardsAndCase)
         {";;*.pal;", "x.PAL", true},
         {"", "x.pal", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskMatches(c.Mask, c.Name), c.Matches) << "mask " << c.Mask << " name " << c.Name;
+    for (const auto& C : Cases)
+        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
 }
 
 TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)
 {
-    TScratchDir dir;
-    for (const char* name : {"b.v64", "a.v64", "A.V64", "C.pal", "ab.v64", "readme.txt", ".hidden.v64",
+    TScratchDir Dir;
+    for (const char* Name : {"b.v64", "a.v64", "A.V64", "C.pal", "ab.v64", "readme.txt", ".hidden.v64",
                              "bad\xFF.v64", "target.bin"})
-        dir.Write(name, "x");
-    std::filesystem::create_directory(dir.File("folder.v64"));
-    ASSERT_EQ(::symlink("target.bin", dir.File("link.v64").c_str()), 0);
-    ASSERT_EQ(::symlink("missing.bin", dir.File("dangling.v64").c_str()), 0);
-    ASSERT_EQ(::symlink("folder.v64", dir.File("dirlink.v64").c_str()), 0);
-    ASSERT_EQ(::mkfifo(dir.File("pipe.v64").c_str(), 0644), 0);
+        Dir.Write(Name, "x");
+    std::filesystem::create_directory(Dir.File("folder.v64"));
+    ASSERT_EQ(::symlink("target.bin", Dir.File("link.v64").c_str()), 0);
+    ASSERT_EQ(::symlink("missing.bin", Dir.File("dangling.v64").c_str()), 0);
+    ASSERT_EQ(::symlink("folder.v64", Dir.File("dirlink.v64").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Dir.File("pipe.v64").c_str(), 0644), 0);
 
-    EXPECT_THAT(ListFiles(dir.Path, "*.v64;*.pal"),
+    EXPECT_THAT(ListFiles(Dir.Path, "*.v64;*.pal"),
                 ElementsAre("A.V64", "a.v64", "ab.v64", "b.v64", "bad\xFF.v64", "C.pal", "link.v64"));
-    EXPECT_THAT(ListFiles(dir.Path + "/", "*.txt"), ElementsAre("readme.txt"));
-    EXPECT_THAT(ListFiles(dir.Path, "*.jap"), ElementsAre());
+    EXPECT_THAT(ListFiles(Dir.Path + "/", "*.txt"), ElementsAre("readme.txt"));
+    EXPECT_THAT(ListFiles(Dir.Path, "*.jap"), ElementsAre());
 }
 
 TEST(ListFiles, SocketIsNotListed)
 {
-    TScratchDir dir;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = dir.File("sock.v64");
-    if (path.size() >= sizeof(address.sun_path)) GTEST_SKIP() << "temporary path too long for a socket";
-    path.copy(address.sun_path, path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    dir.Write("real.v64", "x");
-    EXPECT_THAT(ListFiles(dir.Path, "*.*"), ElementsAre("real.v64"));
-    ::close(fd);
+    TScratchDir Dir;
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    std::string Path = Dir.File("sock.v64");
+    if (Path.size() >= sizeof(Address.sun_path)) GTEST_SKIP() << "temporary path too long for a socket";
+    Path.copy(Address.sun_path, Path.size());
+    int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    Dir.Write("real.v64", "x");
+    EXPECT_THAT(ListFiles(Dir.Path, "*.*"), ElementsAre("real.v64"));
+    ::close(Fd);
 }
 
 TEST(ListFiles, UnreadableDirectoryRaisesTheSystemsError)
 {
-    TScratchDir dir;
-    dir.Write("file.v64", "x");
+    TScratchDir Dir;
+    Dir.Write("file.v64", "x");
     const struct {
         std::string Directory;
         int Code;
         const char* Text;
-    } cases[] = {
-        {dir.File("missing"), ENOENT, "No such file or directory"},
-        {dir.File("file.v64"), ENOTDIR, "Not a directory"},
+    } Cases[] = {
+        {Dir.File("missing"), ENOENT, "No such file or directory"},
+        {Dir.File("file.v64"), ENOTDIR, "Not a directory"},
     };
-    for (const auto& c : cases) {
+    for (const auto& C : Cases) {
         try {
-            ListFiles(c.Directory, "*.*");
-            ADD_FAILURE() << "no error for " << c.Directory;
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode, c.Code);
-            EXPECT_THAT(e.Message(), HasSubstr(c.Directory));
-            EXPECT_THAT(e.Message(), HasSubstr(c.Text));
+            ListFiles(C.Directory, "*.*");
+            ADD_FAILURE() << "no error for " << C.Directory;
+        } catch (const EInOutError& E) {
+            EXPECT_EQ(E.ErrorCode, C.Code);
+            EXPECT_THAT(E.Message(), HasSubstr(C.Directory));
+            EXPECT_THAT(E.Message(), HasSubstr(C.Text));
         }
     }
 }

@@ -78,9 +78,9 @@ public:
     {
         Note("clock");
         if (Clock.empty()) return 0;
-        int s = Clock[std::min(ClockCalls, Clock.size() - 1)];
+        int S = Clock[std::min(ClockCalls, Clock.size() - 1)];
         ++ClockCalls;
-        return s;
+        return S;
     }
 
     std::vector<QString> Row(int R) { return {Cells[{0, R}], Cells[{1, R}], Cells[{2, R}]}; }
@@ -95,36 +95,36 @@ private:
 
 std::vector<std::string> Names(int Count)
 {
-    std::vector<std::string> names;
-    for (int k = 0; k < Count; ++k) names.push_back("f" + std::to_string(k) + ".v64");
-    return names;
+    std::vector<std::string> Names;
+    for (int K = 0; K < Count; ++K) Names.push_back("f" + std::to_string(K) + ".v64");
+    return Names;
 }
 
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
 
 TEST(ReadFileInformation, NoFileListedLeavesHeaderAndOneEmptyRow)
 {
-    TRecordingView view;
-    ReadFileInformation(view);
-    EXPECT_THAT(view.Log,
+    TRecordingView View;
+    ReadFileInformation(View);
+    EXPECT_THAT(View.Log,
                 ElementsAre("rows 0", "rows 1", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
                             "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
                             "rows 2", "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
                             "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update", "panel 0 ' Done...'",
                             "position 0"));
-    EXPECT_EQ(view.Max, 100); // untouched when nothing is listed
+    EXPECT_EQ(View.Max, 100); // untouched when nothing is listed
 }
 
 TEST(ReadFileInformation, OneFileCallsInOrder)
 {
-    TScratchDir dir;
-    dir.Write("only.v64", SwappedImage("ONLY GAME           "));
-    TRecordingView view;
-    view.Directory = dir.Path;
-    view.Files = {"only.v64"};
-    view.Clock = {42};
-    ReadFileInformation(view);
-    EXPECT_THAT(view.Log,
+    TScratchDir Dir;
+    Dir.Write("only.v64", SwappedImage("ONLY GAME           "));
+    TRecordingView View;
+    View.Directory = Dir.Path;
+    View.Files = {"only.v64"};
+    View.Clock = {42};
+    ReadFileInformation(View);
+    EXPECT_THAT(View.Log,
                 ElementsAre("rows 0", "rows 2", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
                             "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
                             "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
@@ -136,112 +136,112 @@ TEST(ReadFileInformation, OneFileCallsInOrder)
 
 TEST(ReadFileInformation, FiveFileClockExample)
 {
-    TRecordingView view;
-    view.Files = Names(5);
-    view.Clock = {10, 10, 11, 11, 12};
-    ReadFileInformation(view);
-    ASSERT_EQ(view.PanelsAtUpdate.size(), 6u);
-    const std::vector<std::vector<QString>> expected = {
+    TRecordingView View;
+    View.Files = Names(5);
+    View.Clock = {10, 10, 11, 11, 12};
+    ReadFileInformation(View);
+    ASSERT_EQ(View.PanelsAtUpdate.size(), 6u);
+    const std::vector<std::vector<QString>> Expected = {
         {Q(" 100% "), Q(" T: 0 / 0 "), Q(" 0 Files ")}, {Q("0 % "), Q(" T: 0 / 0 "), Q("1 Files ")},
         {Q("25 % "), Q("T: 1 / 4 "), Q("2 Files ")},    {Q("50 % "), Q("T: 2 / 4 "), Q("3 Files ")},
         {Q("75 % "), Q("T: 2 / 2 "), Q("4 Files ")},    {Q("100 % "), Q("T: 3 / 3 "), Q("5 Files ")},
     };
-    EXPECT_EQ(view.PanelsAtUpdate, expected);
-    EXPECT_EQ(view.Panels[0], Q(" Done..."));
-    EXPECT_EQ(view.Max, 4);
-    EXPECT_EQ(view.Position, 0);
-    EXPECT_THAT(view.Positions, ElementsAre(0, 1, 2, 3, 4, 0));
+    EXPECT_EQ(View.PanelsAtUpdate, Expected);
+    EXPECT_EQ(View.Panels[0], Q(" Done..."));
+    EXPECT_EQ(View.Max, 4);
+    EXPECT_EQ(View.Position, 0);
+    EXPECT_THAT(View.Positions, ElementsAre(0, 1, 2, 3, 4, 0));
 }
 
 TEST(ReadFileInformation, PercentageAndEstimateArithmetic)
 {
     {
         // The 30th of 101 files: exactly 29, where 100 * (29 / 100.0) would give 28.
-        TRecordingView view;
-        view.Files = Names(101);
-        view.LogCalls = false;
-        ReadFileInformation(view);
-        EXPECT_EQ(view.PanelsAtUpdate[30][0], Q("29 % "));
-        EXPECT_EQ(view.Panels[2], Q("100 % "));
-        EXPECT_EQ(view.Panels[4], Q("101 Files "));
+        TRecordingView View;
+        View.Files = Names(101);
+        View.LogCalls = false;
+        ReadFileInformation(View);
+        EXPECT_EQ(View.PanelsAtUpdate[30][0], Q("29 % "));
+        EXPECT_EQ(View.Panels[2], Q("100 % "));
+        EXPECT_EQ(View.Panels[4], Q("101 Files "));
     }
     {
         // Seven changes of the seconds field by the 16th file: 15 / (15 / 7) falls just short
         // of 7 in extended precision and truncates to 6.
-        TRecordingView view;
-        view.Files = Names(16);
-        view.Clock = {0, 1, 2, 3, 4, 5, 6};
-        view.LogCalls = false;
-        ReadFileInformation(view);
-        EXPECT_EQ(view.Panels[3], Q("T: 7 / 6 "));
+        TRecordingView View;
+        View.Files = Names(16);
+        View.Clock = {0, 1, 2, 3, 4, 5, 6};
+        View.LogCalls = false;
+        ReadFileInformation(View);
+        EXPECT_EQ(View.Panels[3], Q("T: 7 / 6 "));
     }
     {
         // The clock wraps from 59 to 0: still one change.
-        TRecordingView view;
-        view.Files = Names(3);
-        view.Clock = {59, 0, 0};
-        view.LogCalls = false;
-        ReadFileInformation(view);
-        EXPECT_EQ(view.Panels[3], Q("T: 2 / 2 "));
+        TRecordingView View;
+        View.Files = Names(3);
+        View.Clock = {59, 0, 0};
+        View.LogCalls = false;
+        ReadFileInformation(View);
+        EXPECT_EQ(View.Panels[3], Q("T: 2 / 2 "));
     }
 }
 
 int OpenDescriptors()
 {
-    int count = 0;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return -1;
-    while (const dirent* e = ::readdir(dir))
-        if (e->d_name[0] != '.') ++count;
-    ::closedir(dir);
-    return count;
+    int Count = 0;
+    DIR* Dir = ::opendir("/proc/self/fd");
+    if (!Dir) return -1;
+    while (const dirent* E = ::readdir(Dir))
+        if (E->d_name[0] != '.') ++Count;
+    ::closedir(Dir);
+    return Count;
 }
 
 TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
 {
-    TScratchDir dir;
-    dir.Write("a.v64", SwappedImage("FIRST               "));
-    dir.Write("c\xFF.v64", SwappedImage("THIRD               "));
-    std::filesystem::create_directory(dir.File("d.v64"));
-    dir.Write("e.v64", SwappedImage("LAST                "));
-    TRecordingView view;
-    view.Directory = dir.Path + "/";
+    TScratchDir Dir;
+    Dir.Write("a.v64", SwappedImage("FIRST               "));
+    Dir.Write("c\xFF.v64", SwappedImage("THIRD               "));
+    std::filesystem::create_directory(Dir.File("d.v64"));
+    Dir.Write("e.v64", SwappedImage("LAST                "));
+    TRecordingView View;
+    View.Directory = Dir.Path + "/";
     // b.v64 was removed after listing; d.v64 opens but cannot be read; the long name cannot open.
-    view.Files = {"a.v64", "b.v64", "c\xFF.v64", "d.v64", std::string(300, 'x'), "e.v64"};
-    view.LogCalls = false;
+    View.Files = {"a.v64", "b.v64", "c\xFF.v64", "d.v64", std::string(300, 'x'), "e.v64"};
+    View.LogCalls = false;
 
-    int before = OpenDescriptors();
-    ReadFileInformation(view);
-    EXPECT_EQ(OpenDescriptors(), before);
+    int Before = OpenDescriptors();
+    ReadFileInformation(View);
+    EXPECT_EQ(OpenDescriptors(), Before);
 
-    EXPECT_EQ(view.Row(1), (std::vector<QString>{Q("A.V64"), Q("FIRST               "), Q("0 MBit")}));
+    EXPECT_EQ(View.Row(1), (std::vector<QString>{Q("A.V64"), Q("FIRST               "), Q("0 MBit")}));
     EXPECT_EQ(
-        view.Row(2),
+        View.Row(2),
         (std::vector<QString>{Q("B.V64"), Q("BAD SHIT (ERROR 2: No such file or directory)"), Q("-- MBIT")}));
-    EXPECT_EQ(view.Row(3), (std::vector<QString>{Q("C\uFFFD.V64"), Q("THIRD               "), Q("0 MBit")}));
-    EXPECT_EQ(view.Row(4),
+    EXPECT_EQ(View.Row(3), (std::vector<QString>{Q("C\uFFFD.V64"), Q("THIRD               "), Q("0 MBit")}));
+    EXPECT_EQ(View.Row(4),
               (std::vector<QString>{Q("D.V64"), Q("BAD SHIT (ERROR 21: Is a directory)"), Q("-- MBIT")}));
-    EXPECT_EQ(view.Row(5)[1], Q("BAD SHIT (ERROR 36: File name too long)"));
-    EXPECT_EQ(view.Row(6), (std::vector<QString>{Q("E.V64"), Q("LAST                "), Q("0 MBit")}));
-    EXPECT_EQ(view.RealNames[3], "c\xFF.v64");
-    EXPECT_EQ(view.Panels[4], Q("6 Files "));
-    EXPECT_EQ(view.Panels[2], Q("100 % "));
+    EXPECT_EQ(View.Row(5)[1], Q("BAD SHIT (ERROR 36: File name too long)"));
+    EXPECT_EQ(View.Row(6), (std::vector<QString>{Q("E.V64"), Q("LAST                "), Q("0 MBit")}));
+    EXPECT_EQ(View.RealNames[3], "c\xFF.v64");
+    EXPECT_EQ(View.Panels[4], Q("6 Files "));
+    EXPECT_EQ(View.Panels[2], Q("100 % "));
 }
 
 TEST(ReadFileInformation, ListingBeyondTheBarsRangeStillCountsEveryFile)
 {
-    TRecordingView view;
-    view.Files = Names(70000);
-    view.LogCalls = false;
-    ReadFileInformation(view);
-    EXPECT_EQ(view.Max, 65535);
-    ASSERT_EQ(view.Positions.size(), 70001u);
-    EXPECT_EQ(view.Positions.front(), 0);
-    EXPECT_EQ(view.Positions[69999], 65535);
-    EXPECT_TRUE(std::is_sorted(view.Positions.begin(), view.Positions.end() - 1));
-    EXPECT_EQ(view.Positions.back(), 0);
-    EXPECT_EQ(view.PanelsAtUpdate[65537][2], Q("65537 Files "));
-    EXPECT_EQ(view.Panels[4], Q("70000 Files "));
+    TRecordingView View;
+    View.Files = Names(70000);
+    View.LogCalls = false;
+    ReadFileInformation(View);
+    EXPECT_EQ(View.Max, 65535);
+    ASSERT_EQ(View.Positions.size(), 70001u);
+    EXPECT_EQ(View.Positions.front(), 0);
+    EXPECT_EQ(View.Positions[69999], 65535);
+    EXPECT_TRUE(std::is_sorted(View.Positions.begin(), View.Positions.end() - 1));
+    EXPECT_EQ(View.Positions.back(), 0);
+    EXPECT_EQ(View.PanelsAtUpdate[65537][2], Q("65537 Files "));
+    EXPECT_EQ(View.Panels[4], Q("70000 Files "));
 }
 
 TEST(ReadFileInformation, OtherFailureEndsTheRebuildAtOnce)
@@ -253,21 +253,21 @@ TEST(ReadFileInformation, OtherFailureEndsTheRebuildAtOnce)
             if (Index == 2) throw std::bad_alloc();
             return TRecordingView::FileItem(Index);
         }
-    } view;
-    view.Files = Names(5);
-    view.LogCalls = false;
-    EXPECT_THROW(ReadFileInformation(view), std::bad_alloc);
-    EXPECT_EQ(view.Panels[0], Q(" Reading file information..."));
-    EXPECT_EQ(view.Position, 2);
-    EXPECT_EQ(view.Row(2)[0], Q("F1.V64"));
-    EXPECT_EQ(view.Cells.count(std::make_pair(0, 3)), 0u);
+    } View;
+    View.Files = Names(5);
+    View.LogCalls = false;
+    EXPECT_THROW(ReadFileInformation(View), std::bad_alloc);
+    EXPECT_EQ(View.Panels[0], Q(" Reading file information..."));
+    EXPECT_EQ(View.Position, 2);
+    EXPECT_EQ(View.Row(2)[0], Q("F1.V64"));
+    EXPECT_EQ(View.Cells.count(std::make_pair(0, 3)), 0u);
 }
 
 TEST(DirectoryPrefix, ExactlyOneSeparator)
 {
     const struct {
         const char *Directory, *Prefix;
-    } cases[] = {
+    } Cases[] = {
         {"/", "/"},
         {"//", "/"},
         {"/home/user", "/home/user/"},
@@ -276,7 +276,7 @@ TEST(DirectoryPrefix, ExactlyOneSeparator)
         {"roms", "roms/"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(DirectoryPrefix(c.Directory), c.Prefix) << c.Directory;
+    for (const auto& C : Cases) EXPECT_EQ(DirectoryPrefix(C.Directory), C.Prefix) << C.Directory;
 }
 
 } // namespace

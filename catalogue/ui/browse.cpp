@@ -28,14 +28,14 @@ namespace {
 std::string Unescape(const std::string& S)
 {
     std::string Out;
-    for (std::size_t i = 0; i < S.size(); ++i) {
-        if (S[i] == '\\' && i + 3 < S.size() &&
-            std::all_of(S.begin() + long(i) + 1, S.begin() + long(i) + 4,
-                        [](char c) { return c >= '0' && c <= '7'; })) {
-            Out += char(std::stoi(S.substr(i + 1, 3), nullptr, 8));
-            i += 3;
+    for (std::size_t I = 0; I < S.size(); ++I) {
+        if (S[I] == '\\' && I + 3 < S.size() &&
+            std::all_of(S.begin() + long(I) + 1, S.begin() + long(I) + 4,
+                        [](char C) { return C >= '0' && C <= '7'; })) {
+            Out += char(std::stoi(S.substr(I + 1, 3), nullptr, 8));
+            I += 3;
         } else {
-            Out += S[i];
+            Out += S[I];
         }
     }
     return Out;
@@ -305,8 +305,8 @@ std::vector<std::pair<QString, std::string>> TFilterComboBox::Entries()
 {
     std::vector<std::pair<QString, std::string>> Out;
     const QStringList Parts = QString::fromLatin1(FilterText).split('|');
-    for (qsizetype i = 0; i + 1 < Parts.size(); i += 2)
-        Out.emplace_back(Parts[i], Parts[i + 1].toStdString());
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
+        Out.emplace_back(Parts[I], Parts[I + 1].toStdString());
     return Out;
 }
 

@@ -48,12 +48,12 @@ QPixmap LetterDGlyph()
     };
     QImage Image(15, 15, QImage::Format_ARGB32);
     Image.fill(Qt::transparent);
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < 15; ++x) {
-            if (Rows[y][x] == '#')
-                Image.setPixelColor(x, y, QColor(0x00, 0x80, 0x80));
-            else if (Rows[y][x] == '+')
-                Image.setPixelColor(x, y, QColor(0x00, 0xFF, 0xFF));
+    for (int Y = 0; Y < 15; ++Y)
+        for (int X = 0; X < 15; ++X) {
+            if (Rows[Y][X] == '#')
+                Image.setPixelColor(X, Y, QColor(0x00, 0x80, 0x80));
+            else if (Rows[Y][X] == '+')
+                Image.setPixelColor(X, Y, QColor(0x00, 0xFF, 0xFF));
         }
     return QPixmap::fromImage(Image);
 }

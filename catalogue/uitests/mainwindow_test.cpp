@@ -33,15 +33,15 @@ QPoint InWindow(QWidget* W, QPoint P) { return W->mapTo(W->window(), P); }
 
 int FindItem(TDirectoryListBox* List, const std::string& Path)
 {
-    for (int r = 0; r < List->count(); ++r)
-        if (List->ItemPath(r) == Path) return r;
+    for (int R = 0; R < List->count(); ++R)
+        if (List->ItemPath(R) == Path) return R;
     return -1;
 }
 
 QStringList Column(TStringGrid* Grid, int Col)
 {
     QStringList Out;
-    for (int r = 1; r < Grid->rowCount(); ++r) Out << Grid->Cell(Col, r);
+    for (int R = 1; R < Grid->rowCount(); ++R) Out << Grid->Cell(Col, R);
     return Out;
 }
 
@@ -132,9 +132,9 @@ private slots:
             FMain->StatusBar1->mapTo(FMain->ClientArea, FMain->StatusBar1->PanelRect(1).topLeft()),
             FMain->StatusBar1->PanelRect(1).size());
         QVERIFY(Panel1.contains(FMain->ProgressBar1->geometry()));
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(FMain->StatusBar1->PanelRect(i + 1).left() - FMain->StatusBar1->PanelRect(i).left(),
-                     TStatusBar::PanelWidths[std::size_t(i)]);
+        for (int I = 0; I < 4; ++I)
+            QCOMPARE(FMain->StatusBar1->PanelRect(I + 1).left() - FMain->StatusBar1->PanelRect(I).left(),
+                     TStatusBar::PanelWidths[std::size_t(I)]);
 
         QCOMPARE(FMain->windowTitle(), QString("Skarvello v1.0b"));
         QCOMPARE(ApplicationTitle(), QString("Skarvello, v1.0b"));
@@ -156,8 +156,8 @@ private slots:
         QVERIFY(!G->showGrid());
 
         QStringList Filters;
-        for (int i = 0; i < FMain->FilterComboBox1->count(); ++i)
-            Filters << FMain->FilterComboBox1->itemText(i);
+        for (int I = 0; I < FMain->FilterComboBox1->count(); ++I)
+            Filters << FMain->FilterComboBox1->itemText(I);
         QCOMPARE(Filters, QStringList({"All Doctor Files", "V64 Doctor Files (*.v64)",
                                        "JAP Doctor Files (*.jap)", "PAL Doctor Files (*.pal)",
                                        "USA Doctor Files (*.usa, *.us)", "All Doctor Files (Check)",
@@ -166,7 +166,7 @@ private slots:
         // Tab walks the directory list, the grid, the drive selector, the filter selector.
         FMain->DirectoryListBox1->setFocus();
         QList<QWidget*> Order{QApplication::focusWidget()};
-        for (int i = 0; i < 4; ++i) {
+        for (int I = 0; I < 4; ++I) {
             QTest::keyClick(FMain->windowHandle(), Qt::Key_Tab);
             Order << QApplication::focusWidget();
         }
@@ -180,31 +180,31 @@ private slots:
         const int Alignment[] = {Left, Centre, Right, Centre, Right};
         TStatusBar* Bar = FMain->StatusBar1;
         QStringList Kept;
-        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
-            Kept << Bar->PanelText(i);
-            Bar->SetPanelText(i, "88");
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) {
+            Kept << Bar->PanelText(I);
+            Bar->SetPanelText(I, "88");
         }
         const QImage Shot = Bar->grab().toImage();
-        for (int i = 0; i < TStatusBar::PanelCount; ++i) {
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) {
             // The text's ink, inside the panel's edges.
-            const QRect R = Bar->PanelRect(i).adjusted(1, 1, -1, -1);
+            const QRect R = Bar->PanelRect(I).adjusted(1, 1, -1, -1);
             int First = -1, Last = -1;
-            for (int x = R.left(); x <= R.right(); ++x)
-                for (int y = R.top(); y <= R.bottom(); ++y)
-                    if (qGray(Shot.pixel(x, y)) < 0x60) {
-                        First = First < 0 ? x : First;
-                        Last = x;
+            for (int X = R.left(); X <= R.right(); ++X)
+                for (int Y = R.top(); Y <= R.bottom(); ++Y)
+                    if (qGray(Shot.pixel(X, Y)) < 0x60) {
+                        First = First < 0 ? X : First;
+                        Last = X;
                     }
             QVERIFY(First >= 0);
             const int LeftGap = First - R.left(), RightGap = R.right() - Last;
-            const QByteArray Where = "panel " + QByteArray::number(i);
-            switch (Alignment[i]) {
+            const QByteArray Where = "panel " + QByteArray::number(I);
+            switch (Alignment[I]) {
             case Left: QVERIFY2(LeftGap < 5 && RightGap > 10, Where); break;
             case Right: QVERIFY2(RightGap < 5 && LeftGap > 10, Where); break;
             default: QVERIFY2(std::abs(LeftGap - RightGap) <= 2, Where); break;
             }
         }
-        for (int i = 0; i < TStatusBar::PanelCount; ++i) Bar->SetPanelText(i, Kept[i]);
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) Bar->SetPanelText(I, Kept[I]);
     }
 
     void reactivationResetsProgressButKeepsRows()
@@ -264,7 +264,7 @@ private slots:
             if (Part != "/") Expected.push_back(Path += "/" + Part.string());
         for (const auto& D : {Latin, Gone, Sub}) Expected.push_back(D);
         std::vector<std::string> Shown;
-        for (int r = 0; r < L->count(); ++r) Shown.push_back(L->ItemPath(r));
+        for (int R = 0; R < L->count(); ++R) Shown.push_back(L->ItemPath(R));
         std::sort(Expected.end() - 3, Expected.end());
         std::sort(Shown.end() - 3, Shown.end());
         QCOMPARE(Shown, Expected);

@@ -57,10 +57,10 @@ void BM_SendFile(benchmark::State& State)
         std::vector<std::uint8_t> Content(Size);
         for (std::size_t I = 0; I < Content.size(); ++I)
             Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
-        const int FD = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const bool Written =
-            FD >= 0 && ::write(FD, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
-        if (FD >= 0) ::close(FD);
+            Fd >= 0 && ::write(Fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
+        if (Fd >= 0) ::close(Fd);
         if (!Written) {
             ::unlink(Path.c_str());
             State.SkipWithError("cannot write the image");

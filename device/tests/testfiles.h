@@ -39,9 +39,9 @@ public:
     std::string Sparse(const std::string& Name, std::int64_t Size) const
     {
         const std::string P = Path(Name);
-        const int FD = ::open(P.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (FD < 0 || ::ftruncate(FD, Size) != 0) throw std::runtime_error("cannot make " + P);
-        ::close(FD);
+        const int Fd = ::open(P.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (Fd < 0 || ::ftruncate(Fd, Size) != 0) throw std::runtime_error("cannot make " + P);
+        ::close(Fd);
         return P;
     }
 
