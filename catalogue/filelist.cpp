@@ -1,6 +1,6 @@
 #include "catalogue/filelist.h"
 
-#include "device/exceptions.h"
+#include "base/exceptions.h"
 
 #include <algorithm>
 #include <cerrno>

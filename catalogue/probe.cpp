@@ -1,6 +1,6 @@
 #include "catalogue/probe.h"
 
-#include "device/exceptions.h"
+#include "base/exceptions.h"
 
 #include <array>
 #include <charconv>

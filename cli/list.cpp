@@ -2,7 +2,7 @@
 #include "catalogue/filelist.h"
 #include "catalogue/rebuild.h"
 #include "cli/commands.h"
-#include "device/exceptions.h"
+#include "base/exceptions.h"
 
 #include <cerrno>
 #include <array>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exceptions.h"
+#include "base/exceptions.h"
 #include "portio.h"
 
 enum TParallelPort : std::uint8_t { ppLPT1 = 0, ppLPT2 = 1 };

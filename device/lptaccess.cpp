@@ -2,7 +2,7 @@
 
 #include <cap-ng.h>
 
-#include "exceptions.h"
+#include "base/exceptions.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "catalogue/filelist.h"
-#include "device/exceptions.h"
+#include "base/exceptions.h"
 #include "scratchdir.h"
 
 #include <gmock/gmock.h>

@@ -7,7 +7,7 @@
 #include "frontend/form.h"
 #include "frontend/highlightlabel.h"
 #include "frontend/theme.h"
-#include "device/exceptions.h"
+#include "base/exceptions.h"
 
 namespace {
 
