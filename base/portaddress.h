@@ -1,0 +1,15 @@
+#pragma once
+// Printer port base addresses as users write them: lpt1, lpt2, or 0xHHHH for a card elsewhere.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// 0x378 and 0x278; a card's base is a multiple of 4 from 0x100 to 0xFFF8 (its three registers
+// must fit below 0x10000, and the first page of addresses belongs to the board).
+bool IsValidPortBase(unsigned Value);
+
+// "lpt1", "lpt2" (any case) or a hexadecimal base with 0x; nothing when the text names no port.
+std::optional<std::uint16_t> ParsePortAddress(const std::string& Text);
+
+// "0x0378": four upper-case hexadecimal digits.
+std::string FormatPortAddress(std::uint16_t Base);
