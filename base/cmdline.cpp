@@ -1,0 +1,186 @@
+// getopt_long rather than QCommandLineParser: the window program must read its port and
+// simulation options before it drops its capabilities, which is before any Qt object (and
+// whatever Qt loads with it) exists; skarvello-cli then needs no Qt for its arguments either.
+#include "base/cmdline.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+constexpr int FirstLongValue = 256;
+constexpr int HelpValue = FirstLongValue - 1;
+
+bool TakesValue(const TOptionSpec& Spec) { return Spec.Kind != TArgKind::Flag; }
+
+bool IsValueOptionWithoutValue(const std::string& Word, const std::vector<TOptionSpec>& Options)
+{
+    for (const TOptionSpec& Spec : Options) {
+        if (!TakesValue(Spec)) continue;
+        if (Word == "--" + Spec.Name || (Spec.SingleDash && Word == "-" + Spec.Name)) return true;
+        if (Spec.Short != 0 && Word.size() >= 2 && Word[0] == '-' && Word[1] != '-' &&
+            Word.back() == Spec.Short)
+            return true;
+    }
+    return false;
+}
+
+// "--colour=red" is shown as "--colour".
+std::string OptionPart(std::string Word)
+{
+    if (const std::size_t Eq = Word.find('='); Word.rfind("--", 0) == 0 && Eq != std::string::npos)
+        Word.resize(Eq);
+    return Word;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ParseUnsigned(std::string_view Text, std::uint64_t Max)
+{
+    std::uint64_t Value = 0;
+    const char* End = Text.data() + Text.size();
+    if (Text.empty() || Text.front() < '0' || Text.front() > '9') return std::nullopt;
+    const auto [Ptr, Code] = std::from_chars(Text.data(), End, Value);
+    if (Code != std::errc() || Ptr != End || Value > Max) return std::nullopt;
+    return Value;
+}
+
+bool TParsedArgs::Has(std::string_view Name) const
+{
+    for (const auto& [Key, Value] : Given)
+        if (Key == Name) return true;
+    return false;
+}
+
+std::optional<std::string> TParsedArgs::Text(std::string_view Name) const
+{
+    for (auto It = Given.rbegin(); It != Given.rend(); ++It)
+        if (It->first == Name) return It->second;
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> TParsedArgs::Number(std::string_view Name) const
+{
+    const std::optional<std::string> Value = Text(Name);
+    if (!Value) return std::nullopt;
+    return ParseUnsigned(*Value);
+}
+
+TCommandLine::TCommandLine(std::string Program, std::vector<TOptionSpec> Options, std::string Synopsis,
+                           std::string HelpText, bool StopAtOperand)
+    : FProgram(std::move(Program)), FOptions(std::move(Options)), FSynopsis(std::move(Synopsis)),
+      FHelpText(std::move(HelpText)), FStopAtOperand(StopAtOperand)
+{
+}
+
+TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
+{
+    TParsedArgs Result;
+
+    // getopt knows only "--name" for long options: the single-dash forms are rewritten first,
+    // except where the word is the value of the option before it.
+    std::vector<std::string> Words{FProgram};
+    for (std::size_t I = 0; I < Args.size(); ++I) {
+        std::string Word = Args[I];
+        if (Word == "--") {
+            Words.insert(Words.end(), Args.begin() + static_cast<std::ptrdiff_t>(I), Args.end());
+            break;
+        }
+        const bool IsValue = I > 0 && IsValueOptionWithoutValue(Args[I - 1], FOptions);
+        for (const TOptionSpec& Spec : FOptions)
+            if (Spec.SingleDash && !IsValue &&
+                (Word == "-" + Spec.Name || Word.rfind("-" + Spec.Name + "=", 0) == 0))
+                Word.insert(0, "-");
+        Words.push_back(std::move(Word));
+    }
+
+    std::vector<option> Long;
+    // '-': operands come back in order as option 1 (no permuting); '+': the first one stops;
+    // ':': a missing value is told apart from an unknown option.
+    std::string Short = FStopAtOperand ? "+:h" : "-:h";
+    for (std::size_t I = 0; I < FOptions.size(); ++I) {
+        const TOptionSpec& Spec = FOptions[I];
+        Long.push_back({Spec.Name.c_str(), TakesValue(Spec) ? required_argument : no_argument, nullptr,
+                        FirstLongValue + static_cast<int>(I)});
+        if (Spec.Short != 0) {
+            Short += Spec.Short;
+            if (TakesValue(Spec)) Short += ':';
+        }
+    }
+    Long.push_back({"help", no_argument, nullptr, HelpValue});
+    Long.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<char*> Argv;
+    for (std::string& W : Words) Argv.push_back(W.data());
+    Argv.push_back(nullptr);
+
+    auto SpecOf = [&](int Value) -> const TOptionSpec* {
+        if (Value >= FirstLongValue && Value < FirstLongValue + static_cast<int>(FOptions.size()))
+            return &FOptions[static_cast<std::size_t>(Value - FirstLongValue)];
+        for (const TOptionSpec& Spec : FOptions)
+            if (Spec.Short != 0 && Spec.Short == Value) return &Spec;
+        return nullptr;
+    };
+    opterr = 0;
+    optind = 0; // 0, not 1: glibc then forgets the state of the previous parse
+    const int Argc = static_cast<int>(Words.size());
+    for (;;) {
+        const int C = getopt_long(Argc, Argv.data(), Short.c_str(), Long.data(), nullptr);
+        if (C == -1) break;
+        if (C == 1) {
+            Result.Operands.emplace_back(optarg);
+        } else if (C == 'h' || C == HelpValue) {
+            Result.Help = true;
+            return Result;
+        } else if (C == ':') {
+            const TOptionSpec* Spec = SpecOf(optopt);
+            Result.Error = "option " + (Spec ? "--" + Spec->Name : std::string()) + " needs a value";
+            return Result;
+        } else if (C == '?') {
+            if (optopt == HelpValue)
+                Result.Error = "option --help takes no value";
+            else if (const TOptionSpec* Spec = optopt >= FirstLongValue ? SpecOf(optopt) : nullptr)
+                Result.Error = "option --" + Spec->Name + " takes no value";
+            else if (optopt != 0)
+                Result.Error = std::string("unknown option -") + static_cast<char>(optopt);
+            else
+                Result.Error =
+                    "unknown or ambiguous option " + OptionPart(Argv[static_cast<std::size_t>(optind - 1)]);
+            return Result;
+        } else if (const TOptionSpec* Spec = SpecOf(C)) {
+            const std::string Value = TakesValue(*Spec) ? optarg : "";
+            if (Spec->Kind == TArgKind::Number && !ParseUnsigned(Value, Spec->Max)) {
+                Result.Error = "option --" + Spec->Name + " takes a whole number from 0 to " +
+                               std::to_string(Spec->Max) + ", not '" + Value + "'";
+                return Result;
+            }
+            Result.Given.emplace_back(Spec->Name, Value);
+            if (Spec->SingleDash) {
+                Result.PassOn.push_back("-" + Spec->Name);
+                Result.PassOn.push_back(Value);
+            }
+        }
+    }
+    for (int I = optind; I < Argc; ++I) Result.Operands.emplace_back(Argv[static_cast<std::size_t>(I)]);
+    return Result;
+}
+
+std::optional<int> TCommandLine::Conclude(const TParsedArgs& Args) const
+{
+    if (!Args.Error.empty()) return UsageError(Args.Error);
+    if (!Args.Help) return std::nullopt;
+    std::fputs(FHelpText.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write the help\n", FProgram.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int TCommandLine::UsageError(const std::string& Message) const
+{
+    std::fprintf(stderr, "%s: %s\n%s", FProgram.c_str(), Message.c_str(), FSynopsis.c_str());
+    return 2;
+}
