@@ -1,7 +1,5 @@
 #pragma once
 // TFMain: the main window: browsing controls, the image catalogue grid, the status bar.
-#include <QProgressBar>
-#include <QTableWidget>
 #include <array>
 #include <functional>
 #include <memory>
@@ -14,57 +12,9 @@
 #include "rebuild.h"
 #include "ui/browse.h"
 #include "ui/speedbutton.h"
+#include "ui/statusbar.h"
+#include "ui/stringgrid.h"
 #include "ui/titlebar.h"
-
-// Five panels: activity, progress bar, percentage, timing, file count. Repainted by Update().
-class TStatusBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit TStatusBar(QWidget* Parent);
-    void SetPanelText(int Index, const QString& Text);
-    QString PanelText(int Index) const;
-    QRect PanelRect(int Index) const;
-
-    static constexpr int PanelCount = 5;
-    static constexpr std::array<int, PanelCount> PanelWidths{150, 240, 40, 70, 50};
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    std::array<QString, PanelCount> FTexts;
-};
-
-class TGridHeaderStrip;
-
-// The catalogue grid: header row, one row per listed file, whole-row selection.
-// Row 0 is the fixed header row; it is painted by a strip above the scrolling rows, so it
-// stays in place while the body scrolls.
-class TStringGrid : public QTableWidget {
-    Q_OBJECT
-public:
-    explicit TStringGrid(QWidget* Parent);
-    int Row() const; // the selected row
-    QString Cell(int Col, int Row) const;
-    std::string RowFileName(int Row) const; // real name of the file the row shows
-
-    void SetRowCount(int Rows);  // below 1 counts as 1
-    void SetFixedRows(int Rows); // selects row 1 and scrolls to the top
-    void SetCell(int Col, int Row, const QString& Text);
-    void SetRowFileName(int Row, const std::string& RealName);
-    void SetDefaultRowHeight(int Height);
-    int DefaultRowHeight() const;
-    void SetColWidth(int Col, int Width);
-    int ColWidth(int Col) const;
-    // The widget that paints the fixed row above the body.
-    QWidget* FixedRowStrip() const;
-
-private:
-    TGridHeaderStrip* FHeader;
-    std::vector<std::string> FRowFileNames;
-    int FFixedRows = 1;
-    void PlaceHeader();
-};
 
 class TFMain : public TForm, public TCatalogueView {
     Q_OBJECT

@@ -1,0 +1,33 @@
+#pragma once
+// The status bar of the main window and the progress bar that lies in front of it.
+#include <QProgressBar>
+#include <QWidget>
+#include <array>
+
+// Five panels: activity, progress bar, percentage, timing, file count. Repainted by Update().
+class TStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStatusBar(QWidget* Parent);
+    void SetPanelText(int Index, const QString& Text);
+    QString PanelText(int Index) const;
+    QRect PanelRect(int Index) const;
+
+    static constexpr int PanelCount = 5;
+    static constexpr std::array<int, PanelCount> PanelWidths{150, 240, 40, 70, 50};
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::array<QString, PanelCount> FTexts;
+};
+
+// An empty range shows an empty bar; the toolkit would animate a busy bar instead.
+class TProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent* E) override;
+};
