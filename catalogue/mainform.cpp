@@ -19,11 +19,6 @@ const QString Version = QStringLiteral("1.0b");
 // not the design's.
 constexpr int GridFontPoints = 8;
 
-void DrawEdge(QPainter& G, QRect R, const QColor& TopLeft, const QColor& BottomRight)
-{
-    Frame3D(G, R, TopLeft, BottomRight);
-}
-
 } // namespace
 
 TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
@@ -189,9 +184,9 @@ void TFMain::paintEvent(QPaintEvent*)
 {
     QPainter G(this);
     G.fillRect(rect(), clBtnFace());
-    const QRect R = rect();
-    DrawEdge(G, R, clBtnFace(), Qt::black);
-    DrawEdge(G, R.adjusted(1, 1, -1, -1), clBtnHighlight(), clBtnShadow());
+    QRect R = rect();
+    Frame3D(G, R, clBtnFace(), Qt::black);
+    Frame3D(G, R, clBtnHighlight(), clBtnShadow());
 }
 
 bool TFMain::eventFilter(QObject* Watched, QEvent* Event)

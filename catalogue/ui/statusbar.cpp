@@ -5,15 +5,6 @@
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
 
-namespace {
-
-void DrawEdge(QPainter& G, QRect R, const QColor& TopLeft, const QColor& BottomRight)
-{
-    Frame3D(G, R, TopLeft, BottomRight);
-}
-
-} // namespace
-
 TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TStatusBar::SetPanelText(int Index, const QString& Text)
@@ -44,9 +35,9 @@ void TStatusBar::paintEvent(QPaintEvent*)
     G.fillRect(rect(), clBtnFace());
     G.setFont(font());
     for (int I = 0; I < PanelCount; ++I) {
-        const QRect R = PanelRect(I);
-        DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
-        const QRect TextRect = R.adjusted(2, 1, -2, -1);
+        QRect R = PanelRect(I);
+        Frame3D(G, R, clBtnHighlight(), clBtnShadow());
+        const QRect TextRect = R.adjusted(1, 0, -1, 0);
         const QString& Text = FTexts[std::size_t(I)];
         // The count and timing panels are narrow for this font: rather than lose the leading
         // digits, a text that does not fit is narrowed. The activity text clips as it always did.
@@ -67,5 +58,6 @@ void TProgressBar::paintEvent(QPaintEvent* E)
     if (maximum() > minimum()) return QProgressBar::paintEvent(E);
     QPainter G(this);
     G.fillRect(rect(), clBtnFace());
-    DrawEdge(G, rect(), clBtnShadow(), clBtnHighlight());
+    QRect R = rect();
+    Frame3D(G, R, clBtnShadow(), clBtnHighlight());
 }

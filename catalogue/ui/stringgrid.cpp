@@ -9,15 +9,6 @@
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
 
-namespace {
-
-void DrawEdge(QPainter& G, QRect R, const QColor& TopLeft, const QColor& BottomRight)
-{
-    Frame3D(G, R, TopLeft, BottomRight);
-}
-
-} // namespace
-
 // Game names may hold NUL characters; they show as blanks.
 class TGridDelegate : public QStyledItemDelegate {
 public:
@@ -56,7 +47,8 @@ protected:
         for (int C = 0; C < FGrid->columnCount(); ++C) {
             const QRect R(FGrid->columnViewportPosition(C), 0, FGrid->columnWidth(C), height());
             G.fillRect(R, clActiveBorder());
-            DrawEdge(G, R, clBtnHighlight(), clBtnShadow());
+            QRect Edge = R;
+            Frame3D(G, Edge, clBtnHighlight(), clBtnShadow());
             G.setPen(clWindowText());
             G.drawText(R.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        FGrid->Cell(C, 0).replace(QChar(0), QLatin1Char(' ')));
