@@ -1,0 +1,105 @@
+// The helpers other tests stand on: a fault here would show as a fault of the code under test.
+#include "testsupport/childprocess.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(RunProgram, StatusSignalStreamsAndInput)
+{
+    const TRunResult Mixed = RunProgram("sh", {"-c", "echo out; echo err >&2; exit 3"});
+    EXPECT_EQ(Mixed.ExitStatus, 3);
+    EXPECT_EQ(Mixed.Signal, 0);
+    EXPECT_EQ(Mixed.Out, "out\n");
+    EXPECT_EQ(Mixed.Err, "err\n");
+
+    const TRunResult Killed = RunProgram("sh", {"-c", "kill -TERM $$"});
+    EXPECT_EQ(Killed.ExitStatus, -1);
+    EXPECT_EQ(Killed.Signal, SIGTERM);
+
+    // More than a pipe holds in both directions at once: the runner must not deadlock.
+    const std::string Input = Text(Pattern(1 << 20));
+    TRunOptions Options;
+    Options.Input = Input;
+    const TRunResult Echoed = RunProgram("cat", {}, Options);
+    EXPECT_EQ(Echoed.ExitStatus, 0);
+    EXPECT_TRUE(Echoed.Out == Input);
+
+    // A child that does not read its input ends normally, and so does the test.
+    Options.Input = std::string(1 << 20, 'x');
+    EXPECT_EQ(RunProgram("true", {}, Options).ExitStatus, 0);
+
+    EXPECT_EQ(RunProgram("/nonexistent/program", {}).ExitStatus, 127);
+
+    TRunOptions Env;
+    Env.Environment = {"SKARVELLO_PROBE=one two", "HOME=/elsewhere"};
+    Env.WorkingDirectory = "/";
+    EXPECT_EQ(RunProgram("sh", {"-c", "echo \"$SKARVELLO_PROBE|$HOME|$(pwd)\""}, Env).Out,
+              "one two|/elsewhere|/\n");
+
+    TRunOptions Short;
+    Short.Timeout = std::chrono::milliseconds(200);
+    const TRunResult Hung = RunProgram("sleep", {"30"}, Short);
+    EXPECT_TRUE(Hung.TimedOut);
+    EXPECT_EQ(Hung.Signal, SIGKILL);
+}
+
+TEST(RunUnprivileged, FilePermissionsHoldEvenForRoot)
+{
+    TScratchDir Dir;
+    const std::string Locked = Dir.Write("locked", "secret");
+    std::filesystem::permissions(Locked, std::filesystem::perms::none);
+    const std::string Errno = RunUnprivileged([&] {
+        const int Fd = ::open(Locked.c_str(), O_RDONLY);
+        return std::to_string(Fd < 0 ? errno : 0);
+    });
+    EXPECT_EQ(Errno, std::to_string(EACCES));
+}
+
+TEST(MakeImage, EachOrderCarriesItsSignatureAndTheName)
+{
+    const std::string Name = "ABCDEFGHIJKLMNOPQRST";
+    const std::vector<std::uint8_t> Big = MakeImage(TByteOrder::Big, Name, 70);
+    ASSERT_EQ(Big.size(), 70u);
+    EXPECT_EQ(Text(Big).substr(32, 20), Name);
+    for (TByteOrder Order : {TByteOrder::Unit, TByteOrder::Big, TByteOrder::Little, TByteOrder::Other}) {
+        const std::vector<std::uint8_t> Image = MakeImage(Order, Name, 70);
+        EXPECT_EQ(ClassifyImage(Image.data(), Image.size()), Order);
+        // Bytes beyond the header are the same bytes in the same order's arrangement.
+        for (std::size_t K = 4; K < 68; ++K) {
+            const std::size_t From = Order == TByteOrder::Unit     ? K ^ 1
+                                     : Order == TByteOrder::Little ? K ^ 3
+                                                                   : K;
+            ASSERT_EQ(Image[K], Big[From]) << K;
+        }
+    }
+    // A cut that ends inside a word keeps the bytes the whole word would have had.
+    EXPECT_EQ(Text(MakeImage(TByteOrder::Little, Name, 67)),
+              Text(MakeImage(TByteOrder::Little, Name, 68)).substr(0, 67));
+}
+
+TEST(ScratchDir, RemovedWithWhatATestLockedInside)
+{
+    std::string Path;
+    const std::size_t Before = OpenDescriptors();
+    {
+        TScratchDir Dir;
+        Path = Dir.Path();
+        const std::string Inner = Dir.MakeDirectory("inner");
+        Dir.Write("inner/file", "x");
+        Dir.Sparse("big", 1 << 30);
+        EXPECT_EQ(std::filesystem::file_size(Dir.File("big")), 1u << 30);
+        std::filesystem::permissions(Inner, std::filesystem::perms::none);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path));
+    EXPECT_EQ(OpenDescriptors(), Before);
+}
+
+} // namespace
