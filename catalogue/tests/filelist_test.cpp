@@ -1,8 +1,9 @@
 #include "catalogue/filelist.h"
 #include "base/exceptions.h"
-#include "scratchdir.h"
+#include "testsupport/scratchdir.h"
 
 #include <gmock/gmock.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,10 +64,10 @@ TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)
     ASSERT_EQ(::symlink("folder.v64", Dir.File("dirlink.v64").c_str()), 0);
     ASSERT_EQ(::mkfifo(Dir.File("pipe.v64").c_str(), 0644), 0);
 
-    EXPECT_THAT(ListFiles(Dir.Path, "*.v64;*.pal"),
+    EXPECT_THAT(ListFiles(Dir.Path(), "*.v64;*.pal"),
                 ElementsAre("A.V64", "a.v64", "ab.v64", "b.v64", "bad\xFF.v64", "C.pal", "link.v64"));
-    EXPECT_THAT(ListFiles(Dir.Path + "/", "*.txt"), ElementsAre("readme.txt"));
-    EXPECT_THAT(ListFiles(Dir.Path, "*.jap"), ElementsAre());
+    EXPECT_THAT(ListFiles(Dir.Path() + "/", "*.txt"), ElementsAre("readme.txt"));
+    EXPECT_THAT(ListFiles(Dir.Path(), "*.jap"), ElementsAre());
 }
 
 TEST(ListFiles, SocketIsNotListed)
@@ -81,7 +82,7 @@ TEST(ListFiles, SocketIsNotListed)
     ASSERT_GE(Fd, 0);
     ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
     Dir.Write("real.v64", "x");
-    EXPECT_THAT(ListFiles(Dir.Path, "*.*"), ElementsAre("real.v64"));
+    EXPECT_THAT(ListFiles(Dir.Path(), "*.*"), ElementsAre("real.v64"));
     ::close(Fd);
 }
 

@@ -1,9 +1,11 @@
 #include "catalogue/probe.h"
-#include "scratchdir.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +51,7 @@ TEST(ProbeSize, MegabitsOfTheSizeTable)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Size);
         Dir.Sparse("f.bin", C.Size);
-        TCatalogueRow Row = ProbeImageFile("f.bin", Dir.Path + "/");
+        TCatalogueRow Row = ProbeImageFile("f.bin", Dir.Path() + "/");
         EXPECT_EQ(Row.BitsText, Latin(C.Bits));
         EXPECT_EQ(Row.GameNameText, Latin("ILLEGAL NAME"));
     }
@@ -59,14 +61,14 @@ TEST(ProbeSize, TwoReadsWhateverTheLength)
 {
     if (ReadCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
     TScratchDir Dir;
-    const std::string Image = SwappedImage("SHORT AND LONG      ", 200);
+    const std::string Image = Text(MakeImage(TByteOrder::Unit, "SHORT AND LONG      ", 252));
     // Around the ends of the signature and of the name field, where a short read happens.
     for (std::size_t Size : {0, 2, 4, 33, 40, 51, 52, 100}) {
         SCOPED_TRACE(Size);
         Dir.Write("s.v64", Image.substr(0, Size));
         long First = ReadCalls();
         long Before = ReadCalls();
-        ProbeImageFile("s.v64", Dir.Path + "/");
+        ProbeImageFile("s.v64", Dir.Path() + "/");
         long After = ReadCalls();
         EXPECT_EQ(After - Before - (Before - First), 2);
     }
@@ -78,7 +80,7 @@ TEST(ProbeName, SwappedNameIsRecoveredWithBlanksKept)
     // The stored bytes as they lie in the file: pairs swapped.
     std::string Stored = "\x58\x45\x4D\x41\x4C\x50\x20\x45\x41\x47\x45\x4D" + std::string(8, ' ');
     Dir.Write("example.v64", std::string("\x37\x80\x40\x12", 4) + std::string(28, '\0') + Stored);
-    TCatalogueRow Row = ProbeImageFile("example.v64", Dir.Path + "/");
+    TCatalogueRow Row = ProbeImageFile("example.v64", Dir.Path() + "/");
     EXPECT_EQ(Row.FileNameText, Latin("EXAMPLE.V64"));
     EXPECT_EQ(Row.GameNameText, Latin("EXAMPLE GAME        "));
     EXPECT_EQ(Row.BitsText, Latin("0 MBit"));
@@ -102,8 +104,8 @@ TEST(ProbeName, CodePageCapitalsAndNulsKept)
              QString(4, QChar(0))},
     };
     for (const auto& C : Cases) {
-        Dir.Write("g.v64", SwappedImage(C.Name20));
-        TCatalogueRow Row = ProbeImageFile("g.v64", Dir.Path + "/");
+        Dir.Write("g.v64", MakeImage(TByteOrder::Unit, C.Name20));
+        TCatalogueRow Row = ProbeImageFile("g.v64", Dir.Path() + "/");
         EXPECT_EQ(Row.GameNameText.size(), 20);
         EXPECT_EQ(Row.GameNameText, C.Expected);
     }
@@ -126,13 +128,13 @@ TEST(ProbeName, WhatIsNotAnImageInTheUnitsOrder)
         // 33 bytes: stored byte 0 (name character 1) exists, character 0 does not.
         {"one name byte", std::string("\x37\x80\x40\x12", 4) + std::string(28, '\0') + "q",
          " Q" + std::string(18, ' ')},
-        {"name cut at 7 bytes", SwappedImage("ABCDEFGHIJKLMNOPQRST", 0).substr(0, 39),
+        {"name cut at 7 bytes", Text(MakeImage(TByteOrder::Unit, "ABCDEFGHIJKLMNOPQRST", 39)),
          "ABCDEF H" + std::string(12, ' ')},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
         Dir.Write("x.usa", C.Bytes);
-        TCatalogueRow Row = ProbeImageFile("x.usa", Dir.Path + "/");
+        TCatalogueRow Row = ProbeImageFile("x.usa", Dir.Path() + "/");
         EXPECT_EQ(Row.GameNameText, QString::fromStdString(C.GameName));
         EXPECT_EQ(Row.BitsText, Latin("0 MBit"));
     }
@@ -151,8 +153,8 @@ TEST(ProbeFileName, CapitalsAsUnicodeAndRawBytesOpen)
         {"bad\xFFname.v64", QString::fromUtf8("BAD\uFFFDNAME.V64")},
     };
     for (const auto& C : Cases) {
-        Dir.Write(C.Listed, SwappedImage("NAME                "));
-        TCatalogueRow Row = ProbeImageFile(C.Listed, Dir.Path + "/");
+        Dir.Write(C.Listed, MakeImage(TByteOrder::Unit, "NAME                "));
+        TCatalogueRow Row = ProbeImageFile(C.Listed, Dir.Path() + "/");
         EXPECT_EQ(Row.FileNameText, C.Shown);
         EXPECT_EQ(Row.GameNameText, Latin("NAME                "));
     }
@@ -161,7 +163,7 @@ TEST(ProbeFileName, CapitalsAsUnicodeAndRawBytesOpen)
 TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
 {
     TScratchDir Dir;
-    Dir.Write("present.v64", SwappedImage("NAME                "));
+    Dir.Write("present.v64", MakeImage(TByteOrder::Unit, "NAME                "));
     ASSERT_EQ(::symlink("nowhere.v64", Dir.File("dangling.v64").c_str()), 0);
     std::filesystem::create_directory(Dir.File("folder.v64"));
     ASSERT_EQ(::mkfifo(Dir.File("pipe.v64").c_str(), 0644), 0);
@@ -180,22 +182,22 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Listed);
-        TCatalogueRow Row = ProbeImageFile(C.Listed, Dir.Path + "/");
+        TCatalogueRow Row = ProbeImageFile(C.Listed, Dir.Path() + "/");
         EXPECT_EQ(Row.FileNameText, ListedNameText(C.Listed));
         EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
         EXPECT_EQ(Row.BitsText, Latin("-- MBIT"));
     }
     // The next probe starts afresh.
-    EXPECT_EQ(ProbeImageFile("present.v64", Dir.Path + "/").GameNameText, Latin("NAME                "));
+    EXPECT_EQ(ProbeImageFile("present.v64", Dir.Path() + "/").GameNameText, Latin("NAME                "));
 }
 
 TEST(ProbeErrors, UnreadableFile)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     TScratchDir Dir;
-    Dir.Write("locked.v64", SwappedImage("NAME                "));
+    Dir.Write("locked.v64", MakeImage(TByteOrder::Unit, "NAME                "));
     std::filesystem::permissions(Dir.File("locked.v64"), std::filesystem::perms::none);
-    TCatalogueRow Row = ProbeImageFile("locked.v64", Dir.Path + "/");
+    TCatalogueRow Row = ProbeImageFile("locked.v64", Dir.Path() + "/");
     EXPECT_EQ(Row.GameNameText, Latin("BAD SHIT (ERROR 13: Permission denied)"));
     EXPECT_EQ(Row.BitsText, Latin("-- MBIT"));
 }

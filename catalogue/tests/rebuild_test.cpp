@@ -1,8 +1,10 @@
 #include "catalogue/rebuild.h"
-#include "scratchdir.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
-#include <dirent.h>
 #include <gmock/gmock.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <new>
@@ -118,9 +120,9 @@ TEST(ReadFileInformation, NoFileListedLeavesHeaderAndOneEmptyRow)
 TEST(ReadFileInformation, OneFileCallsInOrder)
 {
     TScratchDir Dir;
-    Dir.Write("only.v64", SwappedImage("ONLY GAME           "));
+    Dir.Write("only.v64", MakeImage(TByteOrder::Unit, "ONLY GAME           "));
     TRecordingView View;
-    View.Directory = Dir.Path;
+    View.Directory = Dir.Path();
     View.Files = {"only.v64"};
     View.Clock = {42};
     ReadFileInformation(View);
@@ -186,31 +188,20 @@ TEST(ReadFileInformation, PercentageAndEstimateArithmetic)
     }
 }
 
-int OpenDescriptors()
-{
-    int Count = 0;
-    DIR* Dir = ::opendir("/proc/self/fd");
-    if (!Dir) return -1;
-    while (const dirent* E = ::readdir(Dir))
-        if (E->d_name[0] != '.') ++Count;
-    ::closedir(Dir);
-    return Count;
-}
-
 TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
 {
     TScratchDir Dir;
-    Dir.Write("a.v64", SwappedImage("FIRST               "));
-    Dir.Write("c\xFF.v64", SwappedImage("THIRD               "));
+    Dir.Write("a.v64", MakeImage(TByteOrder::Unit, "FIRST               "));
+    Dir.Write("c\xFF.v64", MakeImage(TByteOrder::Unit, "THIRD               "));
     std::filesystem::create_directory(Dir.File("d.v64"));
-    Dir.Write("e.v64", SwappedImage("LAST                "));
+    Dir.Write("e.v64", MakeImage(TByteOrder::Unit, "LAST                "));
     TRecordingView View;
-    View.Directory = Dir.Path + "/";
+    View.Directory = Dir.Path() + "/";
     // b.v64 was removed after listing; d.v64 opens but cannot be read; the long name cannot open.
     View.Files = {"a.v64", "b.v64", "c\xFF.v64", "d.v64", std::string(300, 'x'), "e.v64"};
     View.LogCalls = false;
 
-    int Before = OpenDescriptors();
+    const std::size_t Before = OpenDescriptors();
     ReadFileInformation(View);
     EXPECT_EQ(OpenDescriptors(), Before);
 
