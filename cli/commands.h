@@ -1,18 +1,22 @@
 #pragma once
-// The commands of skarvello-cli. Args: the words after the command's name. Each returns the
-// process's exit status: 0 done, 1 failed (message with "." on standard error), 2 usage error.
+// The commands of skarvello-cli. Each is read and checked first, then run: main() asks for
+// the printer port registers a command needs and gives up every capability in between, so
+// that nothing runs, not even the help text's output, while the process holds them.
 #include <cstdint>
-#include <cstdio>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
-int RunSend(const std::vector<std::string>& Args);
-int RunList(const std::vector<std::string>& Args);
+#include "base/cmdline.h"
 
-// The printer port whose registers `send` with these Args will use, so that main() can ask
-// for exactly those before anything else runs; none for --simulate, --help or a usage error.
-std::optional<std::uint16_t> SendPortToGrant(const std::vector<std::string>& Args);
+struct TPreparedCommand {
+    std::vector<std::uint16_t> Ports; // the bases whose registers Run will use
+    // Returns the process's exit status: 0 done, 1 failed, 2 usage error, 128+N after signal N.
+    std::function<int()> Run;
+};
 
-// The usage of every command.
-void PrintUsage(std::FILE* To);
+TPreparedCommand PrepareSend(const std::vector<std::string>& Args);
+TPreparedCommand PrepareList(const std::vector<std::string>& Args);
+
+// A parser with the program's name and usage texts, for one command's options.
+TCommandLine CommandParser(std::vector<TOptionSpec> Options);

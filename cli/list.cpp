@@ -67,39 +67,14 @@ void AppendEscaped(std::string& Out, const QString& Text)
     Out += Escaped.toStdString();
 }
 
-int UsageError(const std::string& Message)
+const TCommandLine& Parser()
 {
-    std::fprintf(stderr, "skarvello-cli list: %s\n", Message.c_str());
-    PrintUsage(stderr);
-    return 2;
+    static const TCommandLine P = CommandParser({{"mask", 0, TArgKind::Text}});
+    return P;
 }
 
-} // namespace
-
-int RunList(const std::vector<std::string>& Args)
+int RunList(const std::string& Directory, const std::string& Mask)
 {
-    std::string Mask = DoctorFilesMask;
-    std::vector<std::string> Operands;
-    bool Options = true;
-    for (const std::string& Arg : Args) {
-        if (Options && Arg == "--") {
-            Options = false;
-        } else if (Options && (Arg == "--help" || Arg == "-h")) {
-            PrintUsage(stdout);
-            return 0;
-        } else if (Options && Arg.rfind("--mask=", 0) == 0) {
-            Mask = Arg.substr(7);
-            if (Mask.empty()) return UsageError("empty mask");
-        } else if (Options && Arg.size() > 1 && Arg[0] == '-') {
-            return UsageError("unknown option " + Arg);
-        } else {
-            Operands.push_back(Arg);
-        }
-    }
-    if (Operands.size() != 1)
-        return UsageError(Operands.empty() ? "no directory given" : "more than one directory given");
-    const std::string& Directory = Operands.front();
-
     try {
         TListView View(Directory, ListFiles(Directory, Mask));
         ReadFileInformation(View);
@@ -122,4 +97,20 @@ int RunList(const std::vector<std::string>& Args)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+TPreparedCommand PrepareList(const std::vector<std::string>& Words)
+{
+    const TParsedArgs Args = Parser().Parse(Words);
+    if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
+    const std::string Mask = Args.Text("mask").value_or(DoctorFilesMask);
+    std::string Problem;
+    if (Mask.empty())
+        Problem = "empty mask";
+    else if (Args.Operands.size() != 1)
+        Problem = Args.Operands.empty() ? "no directory given" : "more than one directory given";
+    if (!Problem.empty()) return {{}, [Problem] { return Parser().UsageError(Problem); }};
+    return {{}, [Directory = Args.Operands.front(), Mask] { return RunList(Directory, Mask); }};
 }

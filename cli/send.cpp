@@ -12,6 +12,7 @@
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
 #include "device/simunit.h"
+#include "base/portaddress.h"
 
 namespace {
 
@@ -24,68 +25,42 @@ struct TSendOptions {
     bool Capture = false;
     std::string CaptureFile;
     bool Events = false;
-    bool Help = false;
     std::vector<std::string> Files;
 };
 
-bool StartsWith(const std::string& S, const char* Prefix) { return S.rfind(Prefix, 0) == 0; }
-
-std::string Lower(std::string S)
+const TCommandLine& Parser()
 {
-    for (char& C : S)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    return S;
+    static const TCommandLine P = CommandParser({
+        {"port", 0, TArgKind::Text},
+        {"simulate"},
+        {"absent"},
+        {"stall-after", 0, TArgKind::Number},
+        {"capture", 0, TArgKind::Text},
+        {"events"},
+    });
+    return P;
 }
 
 // An empty result means the options are good; otherwise it says what is wrong with them.
-std::string ParseSendArgs(const std::vector<std::string>& Args, TSendOptions& O)
+std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
 {
-    bool OptionsEnd = false;
-    for (const std::string& A : Args) {
-        if (OptionsEnd || A == "-" || !StartsWith(A, "-")) {
-            O.Files.push_back(A);
-        } else if (A == "--") {
-            OptionsEnd = true;
-        } else if (A == "--help" || A == "-h") {
-            O.Help = true;
-        } else if (StartsWith(A, "--port=")) {
-            const std::string V = Lower(A.substr(7));
-            unsigned Value = 0;
-            if (V == "lpt1") {
-                O.Base = LPT1Base;
-            } else if (V == "lpt2") {
-                O.Base = LPT2Base;
-            } else if (V.size() > 2 && V.size() <= 6 && StartsWith(V, "0x") &&
-                       std::from_chars(V.data() + 2, V.data() + V.size(), Value, 16).ptr ==
-                           V.data() + V.size() &&
-                       Value % 4 == 0 && Value >= 0x100 && Value <= 0xFFF8) {
-                O.Base = static_cast<std::uint16_t>(Value);
-            } else {
-                return "bad port " + A.substr(7) +
-                       ": give lpt1, lpt2 or a hexadecimal base address such as 0xD010, a multiple of 4 "
-                       "from 0x100 to 0xFFF8";
-            }
-        } else if (A == "--simulate") {
-            O.Simulate = true;
-        } else if (A == "--absent") {
-            O.Absent = true;
-        } else if (StartsWith(A, "--stall-after=")) {
-            const std::string V = A.substr(14);
-            const char* End = V.data() + V.size();
-            if (V.empty() || std::from_chars(V.data(), End, O.StallAfter).ptr != End)
-                return "bad byte count " + V + " for --stall-after";
-            O.Stall = true;
-        } else if (StartsWith(A, "--capture=")) {
-            O.CaptureFile = A.substr(10);
-            if (O.CaptureFile.empty()) return "--capture needs a file name";
-            O.Capture = true;
-        } else if (A == "--events") {
-            O.Events = true;
-        } else {
-            return "unknown option " + A;
-        }
+    if (const std::optional<std::string> Port = Args.Text("port")) {
+        const std::optional<std::uint16_t> Base = ParsePortAddress(*Port);
+        if (!Base)
+            return "bad port " + *Port +
+                   ": give lpt1, lpt2 or a hexadecimal base address such as 0xD010, a multiple of 4 "
+                   "from 0x100 to 0xFFF8";
+        O.Base = *Base;
     }
-    if (O.Help) return {};
+    O.Simulate = Args.Has("simulate");
+    O.Absent = Args.Has("absent");
+    O.Stall = Args.Has("stall-after");
+    O.StallAfter = Args.Number("stall-after").value_or(0);
+    O.Capture = Args.Has("capture");
+    O.CaptureFile = Args.Text("capture").value_or("");
+    O.Events = Args.Has("events");
+    O.Files = Args.Operands;
+    if (O.Capture && O.CaptureFile.empty()) return "--capture needs a file name";
     if (!O.Simulate && (O.Absent || O.Stall || O.Capture))
         return "--absent, --stall-after and --capture need --simulate";
     if (O.Absent && O.Stall) return "--absent and --stall-after exclude each other";
@@ -149,29 +124,8 @@ void WriteCapture(const std::string& Path, const std::vector<std::uint8_t>& Byte
     if (!Ok) throw Exception("Cannot write capture file " + Path + ": " + std::strerror(Code));
 }
 
-} // namespace
-
-std::optional<std::uint16_t> SendPortToGrant(const std::vector<std::string>& Args)
+int RunSend(const TSendOptions& O)
 {
-    TSendOptions O;
-    if (!ParseSendArgs(Args, O).empty() || O.Help || O.Simulate) return std::nullopt;
-    return O.Base;
-}
-
-int RunSend(const std::vector<std::string>& Args)
-{
-    TSendOptions O;
-    const std::string Problem = ParseSendArgs(Args, O);
-    if (O.Help && Problem.empty()) {
-        PrintUsage(stdout);
-        return 0;
-    }
-    if (!Problem.empty()) {
-        std::fprintf(stderr, "skarvello-cli send: %s\n", Problem.c_str());
-        PrintUsage(stderr);
-        return 2;
-    }
-
     const TSimMode Mode = O.Absent ? TSimMode::Absent : O.Stall ? TSimMode::StallAfter : TSimMode::Unit;
     TSimulatedUnit Unit(O.Base, Mode, O.StallAfter);
     Unit.SetCapture(O.Capture);
@@ -220,4 +174,17 @@ int RunSend(const std::vector<std::string>& Args)
     if (O.Simulate && !Unit.Fault().empty())
         std::fprintf(stderr, "The simulated unit saw a fault: %s.\n", Unit.Fault().c_str());
     return Error.empty() && Unit.Fault().empty() ? 0 : 1;
+}
+
+} // namespace
+
+TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
+{
+    const TParsedArgs Args = Parser().Parse(Words);
+    if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
+    TSendOptions O;
+    if (const std::string Problem = CheckSendArgs(Args, O); !Problem.empty())
+        return {{}, [Problem] { return Parser().UsageError(Problem); }};
+    return {O.Simulate ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
+            [O] { return RunSend(O); }};
 }
