@@ -56,9 +56,9 @@ void TForm::Close()
     if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled()) MainForm->activateWindow();
 }
 
-bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
+bool IsUserInput(QEvent::Type Type)
 {
-    switch (Event->type()) {
+    switch (Type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -77,9 +77,14 @@ bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::InputMethod: break;
+    case QEvent::InputMethod: return true;
     default: return false;
     }
+}
+
+bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
+{
+    if (!IsUserInput(Event->type())) return false;
     if (!Receiver->isWidgetType()) return false;
     const auto* Form = qobject_cast<const TForm*>(static_cast<QWidget*>(Receiver)->window());
     if (!Form || Form->FEnabled) return false;

@@ -1,5 +1,6 @@
 #pragma once
 // TForm: a top-level window of the program with the window operations all windows share.
+#include <QEvent>
 #include <QWidget>
 
 class TForm : public QWidget {
@@ -38,6 +39,9 @@ protected:
 private:
     bool FEnabled = true;
 };
+
+// Mouse, keyboard, wheel, touch, tablet, drag and input-method events: what a user does.
+bool IsUserInput(QEvent::Type Type);
 
 // Repaints a control at once, without waiting for the event loop.
 void Update(QWidget* Control);
