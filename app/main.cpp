@@ -8,6 +8,7 @@
 #include "device/lptaccess.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
+#include "frontend/liveport.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
     TApplication App(QtArgc, argv);
     ApplyTheme();
 
-    CreateWindowSet(*Port);
+    TLivePort Live(*Port);
+    CreateWindowSet(Live);
     if (Sim) {
         Sim->Follow(FMain->GameDoctor1);
         // A delivery refused before it reached the port must not repeat the previous lines.

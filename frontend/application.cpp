@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "form.h"
+#include "longwork.h"
 
 namespace {
 QString& Title()
@@ -38,6 +39,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 bool TApplication::notify(QObject* Receiver, QEvent* Event)
 {
     // Before Qt's own dispatch, which would already move the focus on a click.
+    if (TLongWork::Intercepts(Receiver, Event)) return true;
     if (TForm::BlocksInput(Receiver, Event)) return true;
     try {
         return QApplication::notify(Receiver, Event);

@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include "application.h"
+#include "longwork.h"
 
 namespace {
 // The first window created is the main window for the rest of the run.
@@ -95,7 +97,17 @@ bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
 
 bool TForm::event(QEvent* E)
 {
-    if (E->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
+    if (E->type() == QEvent::WindowActivate) {
+        if (TLongWork::Active()) {
+            // The activation handler runs once the work is done, if the window is still active.
+            QPointer<TForm> Self(this);
+            TLongWork::AfterWork([Self] {
+                if (Self && Self->isActiveWindow()) Guarded([Self] { Self->FormActivate(); });
+            });
+        } else {
+            Guarded([this] { FormActivate(); });
+        }
+    }
     return QWidget::event(E);
 }
 

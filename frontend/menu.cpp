@@ -1,11 +1,13 @@
 #include "menu.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include "about.h"
 #include "application.h"
 #include "catalogue/mainform.h"
+#include "longwork.h"
 #include "prefs.h"
 #include "theme.h"
 #include "windowset.h"
@@ -82,7 +84,11 @@ void TFMenu::FormActivate()
 
 void TFMenu::DeliverImage()
 {
+    TLongWork Work;
     Close();
+    // The main window repaints what the menu covered before the first wait on the port,
+    // so the closed menu does not seem to stay open for the whole delivery.
+    QGuiApplication::sync();
     FMain->ProgressBar1->setMaximum(100);
     FMain->StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
     const int Row = FMain->StringGrid1->Row();

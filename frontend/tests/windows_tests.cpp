@@ -4,7 +4,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "device/simunit.h"
 #include "frontend/about.h"
 #include "frontend/application.h"
+#include "frontend/liveport.h"
 #include "frontend/menu.h"
 #include "frontend/prefs.h"
 #include "frontend/theme.h"
@@ -30,6 +34,27 @@ void Click(QWidget* W, Qt::MouseButton Button = Qt::LeftButton)
     QTest::mouseClick(W->window()->windowHandle(), Button, {}, Centre(W));
 }
 
+// Calls Seen for each event of Type that reaches Target, for as long as it lives.
+class TEventProbe : public QObject {
+public:
+    TEventProbe(QObject* Target, QEvent::Type Type, std::function<void()> Seen)
+        : FType(Type), FSeen(std::move(Seen))
+    {
+        Target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == FType) FSeen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FSeen;
+};
+
 std::string Cwd() { return std::filesystem::current_path().string(); }
 
 int RowOf(const std::string& RealName)
@@ -38,6 +63,33 @@ int RowOf(const std::string& RealName)
         if (FMain->StringGrid1->RowFileName(R) == RealName) return R;
     return -1;
 }
+
+// The simulated unit at a real port's pace, with a hook on chosen accesses.
+class TSlowPort : public TPortIO {
+public:
+    explicit TSlowPort(TPortIO& Inner) : FInner(Inner) {}
+    std::function<void(std::uint64_t Access)> OnAccess;
+    std::uint8_t In(std::uint16_t Address) override
+    {
+        Pace();
+        return FInner.In(Address);
+    }
+    void Out(std::uint16_t Address, std::uint8_t Value) override
+    {
+        Pace();
+        FInner.Out(Address, Value);
+    }
+
+private:
+    TPortIO& FInner;
+    std::uint64_t FAccesses = 0;
+    void Pace()
+    {
+        if (OnAccess) OnAccess(++FAccesses);
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+        while (std::chrono::steady_clock::now() < Until) {}
+    }
+};
 
 } // namespace
 
@@ -150,6 +202,63 @@ private slots:
         QCOMPARE(FMain->ProgressBar1->maximum(), 100);
         QVERIFY(Progress.contains(100));
         QCOMPARE(Progress.last(), 0);
+        QCOMPARE(Delivered, 1);
+    }
+
+    void ADeliveryKeepsTheWindowsAliveAndTakesNoInput()
+    {
+        // One block, so that the progress handler repaints nothing between the two marks.
+        Dir.Write("small.v64", SwappedImage("SMALL               ", 20000));
+        FMain->DirectoryListBox1->SetDirectory(Other);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        const int Row = RowOf("small.v64");
+        QVERIFY(Row > 1);
+        FMain->StringGrid1->setCurrentCell(Row, 0);
+
+        TSlowPort Slow(Unit);
+        TLivePort Live(Slow);
+        FMain->GameDoctor1.SetPortIO(Live);
+        // The marks fall in the middle of the one block; between them lie some 60 ms of waits.
+        constexpr std::uint64_t Mark = 5000, Check = Mark + 20000;
+        bool Armed = false, Painted = false, PaintedDuring = false;
+        TEventProbe Probe(FMain->StatusBar1, QEvent::Paint, [&] { Painted = Painted || Armed; });
+        Slow.OnAccess = [&](std::uint64_t Access) {
+            if (Access == Mark) {
+                QWindow* W = FMain->windowHandle();
+                const QPoint At = Centre(FMain->SpeedButton1);
+                for (QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(
+                        W,
+                        new QMouseEvent(T, At, W->mapToGlobal(At), Qt::LeftButton,
+                                        T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+                QCoreApplication::postEvent(W, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, {}));
+                QCoreApplication::postEvent(W, new QCloseEvent);
+                Armed = true;
+                FMain->StatusBar1->update();
+            }
+            if (Access == Check) PaintedDuring = Painted;
+        };
+
+        // Inside the event loop, as in a run: a close carried out would end it.
+        QMetaObject::invokeMethod(
+            FMain,
+            [this] {
+                OpenMenu();
+                Click(FMenu->Label1);
+                // Whatever was held for after the delivery has its turn before this.
+                QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QVERIFY(Armed);
+        QVERIFY2(PaintedDuring, "the status bar was repainted during the delivery");
+        QCOMPARE(Unit.Files().size(), std::size_t(1));
+        QCOMPARE(Unit.Files()[0].Received, std::uint64_t(std::filesystem::file_size(Dir.File("small.v64"))));
+        QVERIFY(FMain->isVisible());
+        QVERIFY(FMenu->isHidden());
+        QCOMPARE(FMain->StringGrid1->Row(), Row);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(Delivered, 1);
     }
 

@@ -1,0 +1,30 @@
+#pragma once
+// Long work on the one thread (a delivery, a catalogue rebuild) while the windows stay alive
+// for the desktop: repaints and the window manager's liveness checks are answered, but
+// nothing the user does meanwhile has any effect, then or afterwards.
+#include <QEvent>
+#include <functional>
+
+class QObject;
+
+class TLongWork {
+public:
+    TLongWork();
+    ~TLongWork();
+    TLongWork(const TLongWork&) = delete;
+    TLongWork& operator=(const TLongWork&) = delete;
+
+    // Whether any TLongWork lives.
+    static bool Active();
+    // For the application's notify, before anything else: true when Event must not be
+    // delivered now. User input is dropped; a request to close a window is refused; a
+    // request to quit is held and carried out once the last work has ended.
+    static bool Intercepts(QObject* Receiver, QEvent* Event);
+    // Runs Action from the event loop once the last work has ended (queued at once when none
+    // lives), so that it never runs inside the handler doing the work.
+    static void AfterWork(std::function<void()> Action);
+};
+
+// Cheap enough to call from the innermost loop of the work. While a TLongWork lives, hands
+// the pending events to Qt at most every few tens of milliseconds.
+void KeepAlive();
