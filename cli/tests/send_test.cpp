@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "testfiles.h"
+#include "device/tests/testfiles.h"
 
 namespace {
 
