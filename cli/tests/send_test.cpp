@@ -1,23 +1,17 @@
 // skarvello-cli send, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/io.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
-#include "device/tests/testfiles.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
-
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
 
 std::string Slurp(const std::string& Path)
 {
@@ -27,27 +21,9 @@ std::string Slurp(const std::string& Path)
     return S.str();
 }
 
-TRun RunProgram(const TScratchDir& Dir, const std::string& Program, const std::vector<std::string>& Args)
+TRunResult Cli(const std::vector<std::string>& Args, const TRunOptions& Options = {})
 {
-    const std::string Out = Dir.Path(".out"), Err = Dir.Path(".err");
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        ::dup2(::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
-        for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-        Argv.push_back(nullptr);
-        ::execvp(Program.c_str(), Argv.data());
-        ::_exit(127);
-    }
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Slurp(Out), Slurp(Err)};
-}
-
-TRun Cli(const TScratchDir& Dir, const std::vector<std::string>& Args)
-{
-    return RunProgram(Dir, SKARVELLO_CLI, Args);
+    return RunProgram(SKARVELLO_CLI, Args, Options);
 }
 
 TEST(CliSend, SimulatedDeliveryMatchesSha256sum)
@@ -55,11 +31,11 @@ TEST(CliSend, SimulatedDeliveryMatchesSha256sum)
     TScratchDir Dir;
     const std::string A = Dir.Write("Mario Kart.v64", Pattern(6 * 1024 * 1024 + 123, 7));
     const std::string B = Dir.Write("tiny.bin", Pattern(5, 8));
-    const TRun R = Cli(Dir, {"send", "--simulate", A, B});
-    ASSERT_EQ(R.Status, 0) << R.Err;
+    const TRunResult R = Cli({"send", "--simulate", A, B});
+    ASSERT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Err, "");
-    const TRun Sum = RunProgram(Dir, "sha256sum", {A, B});
-    ASSERT_EQ(Sum.Status, 0);
+    const TRunResult Sum = RunProgram("sha256sum", {A, B});
+    ASSERT_EQ(Sum.ExitStatus, 0);
     std::istringstream Lines(Sum.Out);
     std::string ShaA, ShaB, Rest;
     Lines >> ShaA;
@@ -73,27 +49,27 @@ TEST(CliSend, EventsOnStandardOutput)
 {
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(40000));
-    const TRun R = Cli(Dir, {"send", "--simulate", "--port=lpt2", "--events", A});
-    ASSERT_EQ(R.Status, 0) << R.Err;
+    const TRunResult R = Cli({"send", "--simulate", "--port=lpt2", "--events", A});
+    ASSERT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Out, "gdaSynchronizing 1 0 " + A + "\ngdaSynchronized 1 0 " + A + "\ngdaSending 1 81 " + A +
                          "\ngdaSending 1 100 " + A + "\nreceived 1 \"A       V64\" 40000 " +
-                         RunProgram(Dir, "sha256sum", {A}).Out.substr(0, 64) + "\n");
+                         RunProgram("sha256sum", {A}).Out.substr(0, 64) + "\n");
 }
 
 TEST(CliSend, FailuresExitOneWithTheMessage)
 {
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(1000));
-    const std::string Capture = Dir.Path("wire.bin");
+    const std::string Capture = Dir.File("wire.bin");
     {
-        const TRun R = Cli(Dir, {"send", "--simulate", "--absent", A});
-        EXPECT_EQ(R.Status, 1);
+        const TRunResult R = Cli({"send", "--simulate", "--absent", A});
+        EXPECT_EQ(R.ExitStatus, 1);
         EXPECT_EQ(R.Err, "Error waiting for port response.\n");
         EXPECT_EQ(R.Out, "");
     }
     {
-        const TRun R = Cli(Dir, {"send", "--simulate", "--stall-after=100", "--capture=" + Capture, A});
-        EXPECT_EQ(R.Status, 1);
+        const TRunResult R = Cli({"send", "--simulate", "--stall-after=100", "--capture=" + Capture, A});
+        EXPECT_EQ(R.ExitStatus, 1);
         EXPECT_EQ(R.Err, "Error waiting for port response.\n");
         EXPECT_NE(R.Out.find("(incomplete: 80 of 1000 bytes)"), std::string::npos) << R.Out;
         std::string Wire = "GD6R\x01";
@@ -103,9 +79,9 @@ TEST(CliSend, FailuresExitOneWithTheMessage)
         EXPECT_EQ(Slurp(Capture), Wire);
     }
     {
-        const TRun R = Cli(Dir, {"send", "--simulate", Dir.Path("nothing.v64")});
-        EXPECT_EQ(R.Status, 1);
-        EXPECT_EQ(R.Err, "Cannot open file " + Dir.Path("nothing.v64") + ".\n");
+        const TRunResult R = Cli({"send", "--simulate", Dir.File("nothing.v64")});
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Err, "Cannot open file " + Dir.File("nothing.v64") + ".\n");
     }
 }
 
@@ -118,8 +94,8 @@ TEST(CliSend, RealPortWithoutPermissionNamesThePort)
     const std::string A = Dir.Write("a.v64", Pattern(10));
     for (const auto& [Option, Shown] :
          {std::pair{"--port=lpt1", "0x378"}, {"--port=lpt2", "0x278"}, {"--port=0xd010", "0xD010"}}) {
-        const TRun R = Cli(Dir, {"send", Option, A});
-        EXPECT_EQ(R.Status, 1);
+        const TRunResult R = Cli({"send", Option, A});
+        EXPECT_EQ(R.ExitStatus, 1);
         EXPECT_EQ(R.Err.rfind(std::string("Cannot reach the printer port at ") + Shown + ": ", 0), 0u)
             << R.Err;
         EXPECT_EQ(R.Err.substr(R.Err.size() - 2), ".\n");
@@ -150,23 +126,23 @@ TEST(CliSend, UsageErrorsExitTwo)
         {"send", "--simulate", "--colour", A},
     };
     for (const auto& Args : Cases) {
-        const TRun R = Cli(Dir, Args);
+        const TRunResult R = Cli(Args);
         std::string Shown;
         for (const auto& W : Args) Shown += W + " ";
-        EXPECT_EQ(R.Status, 2) << Shown;
+        EXPECT_EQ(R.ExitStatus, 2) << Shown;
         EXPECT_NE(R.Err.find("usage: skarvello-cli send"), std::string::npos) << Shown;
         EXPECT_EQ(R.Out, "") << Shown;
     }
     for (const std::vector<std::string>& Help : {std::vector<std::string>{"--help"}, {"send", "--help"}}) {
-        const TRun R = Cli(Dir, Help);
-        EXPECT_EQ(R.Status, 0);
+        const TRunResult R = Cli(Help);
+        EXPECT_EQ(R.ExitStatus, 0);
         EXPECT_NE(R.Out.find("usage: skarvello-cli send"), std::string::npos);
     }
     // Accepted edges of the card range, and "--" before a file that looks like an option.
     const std::string Dash = Dir.Write("-odd.v64", Pattern(3));
     for (const char* Port : {"--port=0x100", "--port=0xFFF8", "--port=LPT2"}) {
-        const TRun R = Cli(Dir, {"send", "--simulate", Port, "--", Dash});
-        EXPECT_EQ(R.Status, 0) << Port << R.Err;
+        const TRunResult R = Cli({"send", "--simulate", Port, "--", Dash});
+        EXPECT_EQ(R.ExitStatus, 0) << Port << R.Err;
     }
 }
 
