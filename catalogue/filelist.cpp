@@ -44,6 +44,13 @@ bool PatternMatches(std::string_view Pattern, std::string_view Name)
     return P == Pattern.size();
 }
 
+std::string_view TrimBlanks(std::string_view Text)
+{
+    const std::size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string_view::npos) return {};
+    return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+}
+
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
     throw EInOutError(Code, "Cannot read directory " + Directory + ": " + std::strerror(Code));
@@ -112,7 +119,7 @@ bool MaskMatches(const std::string& Mask, const std::string& Name)
     std::string_view Rest(Mask);
     for (;;) {
         std::size_t End = Rest.find(';');
-        std::string_view Pattern = Rest.substr(0, End);
+        std::string_view Pattern = TrimBlanks(Rest.substr(0, End));
         if (!Pattern.empty()) {
             if (PatternMatches(Pattern, Name)) return true;
             // A trailing ".*" also matches a name without any extension ("*.*" is every file).
@@ -122,6 +129,20 @@ bool MaskMatches(const std::string& Mask, const std::string& Name)
                 return true;
         }
         if (End == std::string_view::npos) return false;
+        Rest.remove_prefix(End + 1);
+    }
+}
+
+std::vector<std::string> ParseMask(const std::string& Text)
+{
+    std::vector<std::string> Patterns;
+    std::string_view Rest(Text);
+    for (;;) {
+        std::size_t End = Rest.find(';');
+        std::string_view Pattern = TrimBlanks(Rest.substr(0, End));
+        if (Pattern.empty()) throw EMaskError("empty pattern in the mask \"" + Text + "\"");
+        Patterns.emplace_back(Pattern);
+        if (End == std::string_view::npos) return Patterns;
         Rest.remove_prefix(End + 1);
     }
 }

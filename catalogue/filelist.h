@@ -1,5 +1,7 @@
 #pragma once
 // The hidden file list: the names of a directory's regular files that match a mask.
+#include "base/exceptions.h"
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,17 @@ inline constexpr const char* FilterText =
 inline constexpr const char* DoctorFilesMask = "*.v64;*.jap;*.pal;*.usa;*.us";
 
 // Mask: one or more patterns separated by ';', with '*' and '?', matched without regard to case.
+// Blanks around a pattern are no part of it; empty patterns match nothing.
 bool MaskMatches(const std::string& Mask, const std::string& Name);
+
+// A mask typed by a user has no empty pattern: "", ";;", "*.v64;" and "*.v64; ;*.pal" raise it.
+class EMaskError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The patterns of Text, blanks around each removed; EMaskError for an empty one.
+std::vector<std::string> ParseMask(const std::string& Text);
 
 // The matching names (raw bytes, without directory) in case-insensitive alphabetical order.
 // Directories, hidden files and what is not a regular file are left out. Raises EInOutError

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::array<unsigned char, 4> ImageSignature = {0x37, 0x80, 0x40, 0x12};
 constexpr off_t NameOffset = 32;
 constexpr int NameLength = 20;
 // What stands for name bytes beyond the end of a short image: a blank, so the name keeps its
@@ -93,11 +92,12 @@ void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
 
     std::array<unsigned char, 4> Signature;
     std::size_t SignatureLength = ReadAt(File.Fd, Signature.data(), Signature.size(), 0);
+    const TByteOrder Order = ClassifyImage(Signature.data(), SignatureLength);
 
     std::array<unsigned char, NameLength> Stored;
     std::size_t StoredLength = ReadAt(File.Fd, Stored.data(), Stored.size(), NameOffset);
 
-    if (SignatureLength == Signature.size() && Signature == ImageSignature) {
+    if (Order == TByteOrder::Unit) {
         char Name[NameLength];
         for (std::size_t K = 0; K < NameLength; ++K) {
             std::size_t From = K ^ 1;
@@ -109,14 +109,26 @@ void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
     }
 
     File.Close();
+    Row.Order = Order;
 }
 
 } // namespace
 
-QString ListedNameText(const std::string& ListedName)
+QString DisplayFileName(const std::string& Raw)
 {
-    return QString::fromUtf8(ListedName.data(), static_cast<qsizetype>(ListedName.size())).toUpper();
+    // Qt's decoder replaces each byte of an invalid sequence by its own U+FFFD, but drops a
+    // leading byte-order mark, which in a file name is one of its characters.
+    static constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    std::string_view Rest(Raw);
+    QString Text;
+    while (Rest.substr(0, Bom.size()) == Bom) {
+        Text += QChar(0xFEFF);
+        Rest.remove_prefix(Bom.size());
+    }
+    return Text + QString::fromUtf8(Rest.data(), static_cast<qsizetype>(Rest.size()));
 }
+
+QString ListedNameText(const std::string& ListedName) { return DisplayFileName(ListedName).toUpper(); }
 
 QString Cp1252UpperText(std::string_view Bytes)
 {

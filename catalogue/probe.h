@@ -1,5 +1,7 @@
 #pragma once
 // The header probe: one listed file becomes the three texts of its catalogue row.
+#include "base/byteorder.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -8,6 +10,8 @@ struct TCatalogueRow {
     QString FileNameText;
     QString GameNameText;
     QString BitsText;
+    // From the first four bytes; Other for a file too short for them and for an error row.
+    TByteOrder Order = TByteOrder::Other;
 };
 
 // ListedName: the file's real name as listed (raw bytes, no directory).
@@ -15,7 +19,11 @@ struct TCatalogueRow {
 // they show in the row.
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix);
 
-// A listed name as shown: decoded as UTF-8 (invalid bytes become U+FFFD), in capitals.
+// The one way a raw file name is shown: valid UTF-8 decoded, every byte that is not part of a
+// valid sequence as U+FFFD.
+QString DisplayFileName(const std::string& Raw);
+
+// A listed name as the grid's first column shows it: DisplayFileName in capitals.
 QString ListedNameText(const std::string& ListedName);
 
 // Single-byte text of the Western Windows code page, in that code page's capitals, as Unicode.

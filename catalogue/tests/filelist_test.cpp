@@ -46,10 +46,29 @@ TEST(MaskMatches, PatternsWildcardsAndCase)
         {"a*b*c", "aXbYcZ", false},
         {"*", "", true},
         {";;*.pal;", "x.PAL", true},
+        {"*.v64; *.pal", "x.pal", true},
+        {" *.v64\t;", "x.v64", true},
+        {"*.v64 x", "a.v64 x", true},
         {"", "x.pal", false},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
+}
+
+TEST(ParseMask, PatternsTrimmedAndEmptyOnesRefused)
+{
+    const struct {
+        std::string Text;
+        std::vector<std::string> Patterns;
+    } Good[] = {
+        {"*.v64", {"*.v64"}},
+        {"*.v64; *.pal", {"*.v64", "*.pal"}},
+        {"\t*.v64 ;  *.pal\t", {"*.v64", "*.pal"}},
+        {"my game*.v64", {"my game*.v64"}},
+    };
+    for (const auto& C : Good) EXPECT_EQ(ParseMask(C.Text), C.Patterns) << C.Text;
+    for (const std::string Bad : {"", " ", ";;", "*.v64;", ";*.v64", "*.v64; ;*.pal"})
+        EXPECT_THROW(ParseMask(Bad), EMaskError) << '"' << Bad << '"';
 }
 
 TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)

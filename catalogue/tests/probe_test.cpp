@@ -160,6 +160,61 @@ TEST(ProbeFileName, CapitalsAsUnicodeAndRawBytesOpen)
     }
 }
 
+TEST(DisplayFileName, ValidUtf8DecodedEachStrayByteReplaced)
+{
+    const QChar R(0xFFFD);
+    const struct {
+        const char* What;
+        std::string Raw;
+        QString Shown;
+    } Cases[] = {
+        {"ascii", "game.v64", Latin("game.v64")},
+        {"two and four bytes", "\xC3\xA4\xF0\x9F\x98\x80", QString::fromUtf8("\u00E4\U0001F600")},
+        {"nul kept", std::string("a\0b", 3), QString::fromUtf8("a\0b", 3)},
+        {"lone bytes", "a\xFF\xFEz", QString("a") + R + R + "z"},
+        {"cut sequence", "\xE2\x82z", QString(R) + R + "z"},
+        {"cut at the end", "x\xF0\x9F\x98", QString("x") + R + R + R},
+        {"overlong", "\xC0\xAF", QString(R) + R},
+        {"surrogate", "\xED\xA0\x80", QString(R) + R + R},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", QString(R) + R + R + R},
+        // A byte-order mark is a character of the name wherever it stands.
+        {"leading marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x"},
+        {"inner mark", "x\xEF\xBB\xBF", QString("x") + QChar(0xFEFF)},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(DisplayFileName(C.Raw), C.Shown) << C.What;
+    EXPECT_EQ(ListedNameText("stra\xC3\x9F"
+                             "e\xFF.v64"),
+              QString("STRASSE") + R + ".V64");
+}
+
+TEST(ProbeOrder, FromTheSignatureBytes)
+{
+    TScratchDir Dir;
+    const std::string Name = "ANY NAME            ";
+    const struct {
+        const char* What;
+        std::vector<std::uint8_t> Bytes;
+        TByteOrder Order;
+        const char* GameName;
+    } Cases[] = {
+        {"unit", MakeImage(TByteOrder::Unit, Name), TByteOrder::Unit, "ANY NAME            "},
+        {"big-endian", MakeImage(TByteOrder::Big, Name), TByteOrder::Big, "ILLEGAL NAME"},
+        {"little-endian", MakeImage(TByteOrder::Little, Name), TByteOrder::Little, "ILLEGAL NAME"},
+        {"other", MakeImage(TByteOrder::Other, Name), TByteOrder::Other, "ILLEGAL NAME"},
+        {"three bytes", MakeImage(TByteOrder::Big, Name, 3), TByteOrder::Other, "ILLEGAL NAME"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Dir.Write("o.z64", C.Bytes);
+        TCatalogueRow Row = ProbeImageFile("o.z64", Dir.Path() + "/");
+        EXPECT_EQ(Row.Order, C.Order);
+        EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
+    }
+    // An error row has no order, even when the file's first bytes were read before it failed.
+    Dir.MakeDirectory("folder.v64");
+    EXPECT_EQ(ProbeImageFile("folder.v64", Dir.Path() + "/").Order, TByteOrder::Other);
+}
+
 TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
 {
     TScratchDir Dir;
