@@ -1,0 +1,54 @@
+#include "base/readonlyfile.h"
+
+#include "base/exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Linux has no share-deny-write open. O_NONBLOCK keeps a FIFO put in place of a file from
+// hanging the open and changes nothing for regular files; O_NOCTTY keeps a terminal device
+// from becoming the controlling one.
+constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+[[noreturn]] void Raise(int Code) { throw EInOutError(Code, std::strerror(Code)); }
+
+int OpenAt(int DirFd, const char* Name)
+{
+    for (;;) {
+        const int Fd = ::openat(DirFd, Name, Flags);
+        if (Fd >= 0) return Fd;
+        if (errno != EINTR) Raise(errno);
+    }
+}
+
+} // namespace
+
+TReadOnlyFile::TReadOnlyFile(const std::string& Path) : FFd(OpenAt(AT_FDCWD, Path.c_str())) {}
+
+TReadOnlyFile::TReadOnlyFile(int DirFd, const std::string& Name) : FFd(OpenAt(DirFd, Name.c_str())) {}
+
+TReadOnlyFile::~TReadOnlyFile()
+{
+    if (FFd >= 0) ::close(FFd);
+}
+
+std::int64_t TReadOnlyFile::Size() const
+{
+    struct stat St;
+    if (::fstat(FFd, &St) != 0) Raise(errno);
+    return St.st_size < 0 ? 0 : static_cast<std::int64_t>(St.st_size);
+}
+
+void TReadOnlyFile::Close()
+{
+    if (FFd < 0) return;
+    const int Closing = FFd;
+    FFd = -1;
+    // Retrying after EINTR could close a descriptor another open has just been given.
+    if (::close(Closing) != 0 && errno != EINTR) Raise(errno);
+}

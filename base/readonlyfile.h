@@ -1,0 +1,25 @@
+#pragma once
+// A file opened for reading only, closed when the handle goes. Every failure raises EInOutError
+// with the system's code; each user turns that into its own error.
+#include <cstdint>
+#include <string>
+
+class TReadOnlyFile {
+public:
+    explicit TReadOnlyFile(const std::string& Path);
+    // Name relative to the open directory DirFd (or AT_FDCWD), whatever that directory is now
+    // called and however long its full path is.
+    TReadOnlyFile(int DirFd, const std::string& Name);
+    ~TReadOnlyFile();
+    TReadOnlyFile(const TReadOnlyFile&) = delete;
+    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+
+    int Fd() const { return FFd; }
+    // The length now, from fstat; 0 for what has no length, such as a FIFO.
+    std::int64_t Size() const;
+    // The descriptor is given up even when closing reports an error. Closing twice is a no-op.
+    void Close();
+
+private:
+    int FFd = -1;
+};
