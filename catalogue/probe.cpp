@@ -1,14 +1,13 @@
 #include "catalogue/probe.h"
 
 #include "base/exceptions.h"
+#include "base/readonlyfile.h"
 
 #include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,48 +53,22 @@ std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offse
     }
 }
 
-class TOpenFile {
-public:
-    explicit TOpenFile(const std::string& Path)
-    {
-        // Linux has no share-deny-write open; O_NONBLOCK keeps a FIFO that replaced a listed file
-        // from hanging the rebuild and changes nothing for regular files.
-        Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (Fd < 0) RaiseInOutError(errno);
-    }
-    TOpenFile(const TOpenFile&) = delete;
-    TOpenFile& operator=(const TOpenFile&) = delete;
-    ~TOpenFile()
-    {
-        if (Fd >= 0) ::close(Fd);
-    }
-    void Close()
-    {
-        const int Closing = Fd;
-        Fd = -1; // the descriptor is gone even when close reports an error
-        if (::close(Closing) != 0) RaiseInOutError(errno);
-    }
-    int Fd;
-};
-
 void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
 {
-    TOpenFile File(Path);
+    TReadOnlyFile File(Path);
 
-    struct stat St;
-    if (::fstat(File.Fd, &St) != 0) RaiseInOutError(errno);
-    std::uint64_t Size = St.st_size < 0 ? 0 : static_cast<std::uint64_t>(St.st_size);
+    const auto Size = static_cast<std::uint64_t>(File.Size());
     char Bits[32];
     char* End = std::to_chars(Bits, Bits + 24, Size / 131072).ptr;
     std::memcpy(End, " MBit", 5);
     Row.BitsText = QString::fromLatin1(Bits, End + 5 - Bits);
 
     std::array<unsigned char, 4> Signature;
-    std::size_t SignatureLength = ReadAt(File.Fd, Signature.data(), Signature.size(), 0);
+    std::size_t SignatureLength = ReadAt(File.Fd(), Signature.data(), Signature.size(), 0);
     const TByteOrder Order = ClassifyImage(Signature.data(), SignatureLength);
 
     std::array<unsigned char, NameLength> Stored;
-    std::size_t StoredLength = ReadAt(File.Fd, Stored.data(), Stored.size(), NameOffset);
+    std::size_t StoredLength = ReadAt(File.Fd(), Stored.data(), Stored.size(), NameOffset);
 
     if (Order == TByteOrder::Unit) {
         char Name[NameLength];
