@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need, when any is missing.
+# Installs the Debian packages a build needs, when any is missing.
+# Usage: scripts/install-deps.sh [--tests] [--package] [--display]
+#   (none)     build and run both programs
+#   --tests    also the tests, benchmarks and fuzz target (GoogleTest, Google Benchmark, clang)
+#              and the checkers of the installed files
+#   --package  also what `cpack -G DEB` needs to work out the package's dependencies
+#   --display  also the virtual display and tools that scripts/screenshots.sh uses
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libcap-ng-dev
-  clang libclang-rt-14-dev
   fonts-liberation2 fonts-dejavu-core
 )
-if [ "${1:-}" = "--display" ]; then
-  packages+=(xvfb xauth openbox xdotool imagemagick x11-utils)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+                        appstream desktop-file-utils) ;;
+    --package) packages+=(dpkg-dev file) ;;
+    --display) packages+=(xvfb xauth openbox xdotool imagemagick x11-utils) ;;
+    -h|--help) sed -n '3,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

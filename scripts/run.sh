@@ -2,12 +2,16 @@
 # The main job: builds the program, makes the sample images, and delivers one to the simulated
 # unit. With a display it starts the windowed program on the samples; without one it sends a
 # sample with the command-line tool and prints what the unit received.
+# JOBS sets the number of parallel jobs (default: every processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 build="$here/build"
-cmake -S "$here" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"$(nproc)" --target skarvello skarvello-cli skarvello-make-samples
+# A fresh build directory gets the programs alone; one that already has the tests keeps them.
+options=()
+[ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
+cmake -S "$here" -B "$build" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target skarvello skarvello-cli skarvello-make-samples
 samples="$build/samples"
 "$build/tools/skarvello-make-samples" "$samples"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -9,7 +9,9 @@ out=$(realpath -m "${1:-$here/build/screenshots}")
 build=$(realpath -m "${2:-$here/build}")
 "$here/scripts/install-deps.sh" --display
 
-cmake -S "$here" -B "$build" -G Ninja >/dev/null
+options=()
+[ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
+cmake -S "$here" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target skarvello skarvello-make-samples
 samples="$build/samples"
 "$build/tools/skarvello-make-samples" "$samples" >/dev/null
