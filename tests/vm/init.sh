@@ -1,0 +1,56 @@
+#!/bin/sh
+# /init of the virtual PC. Runs the cases of the suite named on the kernel command line
+# (vmsuite=...), each one's output and exit status between markers for run.sh to check,
+# then powers off. Nothing is checked here.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+# As a booted system has it: the lockdown state is read from there.
+mount -t securityfs securityfs /sys/kernel/security
+mount -t devtmpfs devtmpfs /dev
+
+# run NAME COMMAND...
+run() {
+    Name=$1
+    shift
+    "$@" >/tmp/case.out 2>&1
+    Status=$?
+    echo "@@case $Name"
+    cat /tmp/case.out
+    echo "@@exit $Name $Status"
+}
+
+# as_player COMMAND...: runs COMMAND as an ordinary user (no quoting: plain words only).
+as_player() {
+    su player -c "$*"
+}
+
+head -c 100000 /dev/zero >/tmp/game.z64
+chmod 644 /tmp/game.z64
+cd /tmp
+
+echo "@@suite $vmsuite"
+case "$vmsuite" in
+main)
+    # A file capability set at image build time would not survive cpio, so it is set here.
+    mkdir -p /opt/cap
+    cp /bin/skarvello-cli /bin/portprobe /opt/cap/
+    run setcap setcap cap_sys_rawio+ep /opt/cap/skarvello-cli cap_sys_rawio+ep /opt/cap/portprobe
+    run wait portprobe wait 0x378
+    run root-0x378 skarvello-cli send /tmp/game.z64
+    run root-0x3BC skarvello-cli send --port=0x3BC /tmp/game.z64
+    run events skarvello-cli send --events /tmp/game.z64
+    run data-after-events portprobe peek 0x378
+    run caps-root portprobe caps 0x378
+    run caps-player as_player /opt/cap/portprobe caps 0x378
+    run send-player-cap as_player /opt/cap/skarvello-cli send /tmp/game.z64
+    run send-player as_player skarvello-cli send /tmp/game.z64
+    ;;
+lockdown)
+    run lockdown-state cat /sys/kernel/security/lockdown
+    run send-lockdown skarvello-cli send /tmp/game.z64
+    ;;
+esac
+echo "@@end"
+poweroff -f

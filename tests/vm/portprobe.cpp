@@ -1,0 +1,113 @@
+// portprobe: what the virtual PC checks about the port grant that skarvello-cli does not show.
+//   portprobe caps BASE       grant BASE, then the capability sets the process is left with
+//   portprobe wait BASE       grant BASE, then how long the link's synchronisation takes to give up
+//   portprobe peek BASE       grant BASE, then the value of its data register
+//   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include <sys/io.h>
+
+#include "device/gdsend.h"
+#include "device/lptaccess.h"
+
+namespace {
+
+// Counts the reads, so the report says how many accesses the measured time covers.
+class TCountingPort : public TPortIO {
+public:
+    explicit TCountingPort(TPortIO& Inner) : FInner(Inner) {}
+    std::uint8_t In(std::uint16_t Address) override
+    {
+        ++Reads;
+        return FInner.In(Address);
+    }
+    void Out(std::uint16_t Address, std::uint8_t Value) override { FInner.Out(Address, Value); }
+    std::uint64_t Reads = 0;
+
+private:
+    TPortIO& FInner;
+};
+
+void PrintGrant(std::uint16_t Base)
+{
+    const int Error = PortAccessError(Base);
+    std::printf("grant 0x%X: %s\n", Base, Error == 0 ? "granted" : std::strerror(Error));
+}
+
+int Caps(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    PrintGrant(Base);
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind("Cap", 0) == 0) std::printf("%s\n", Line.c_str());
+    return 0;
+}
+
+int Wait(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    PrintGrant(Base);
+    TRealPort Real;
+    TCountingPort Port(Real);
+    TGameDoctor Link(Port);
+    Link.SetBaseAddress(Base);
+    const auto Start = std::chrono::steady_clock::now();
+    bool TimedOut = false;
+    try {
+        Link.SyncDevice();
+    } catch (const EPortTimeout&) {
+        TimedOut = true;
+    }
+    const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
+    std::printf("%s after %llu reads in %.3f s (%.2f us a read)\n", TimedOut ? "timed out" : "synchronised",
+                static_cast<unsigned long long>(Port.Reads), Took.count(),
+                Port.Reads ? Took.count() * 1e6 / static_cast<double>(Port.Reads) : 0.0);
+    return TimedOut ? 1 : 0;
+}
+
+int Peek(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    TRealPort Port;
+    std::printf("0x%X: 0x%02X\n", Base, Port.In(Base));
+    return 0;
+}
+
+int Inherited(std::uint16_t Address)
+{
+    // Flushed first: a refused read ends the process before stdio would write anything.
+    std::printf("reading 0x%X\n", Address);
+    std::fflush(stdout);
+    std::printf("0x%X: 0x%02X\n", Address, ::inb(Address));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: portprobe caps|wait|peek|inherited ADDRESS\n", stderr);
+        return 2;
+    }
+    const std::string Command = argv[1];
+    const auto Address = static_cast<std::uint16_t>(std::strtoul(argv[2], nullptr, 0));
+    try {
+        if (Command == "caps") return Caps(Address);
+        if (Command == "wait") return Wait(Address);
+        if (Command == "peek") return Peek(Address);
+        if (Command == "inherited") return Inherited(Address);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "portprobe: %s\n", E.what());
+        return 1;
+    }
+    std::fprintf(stderr, "portprobe: unknown command %s\n", Command.c_str());
+    return 2;
+}

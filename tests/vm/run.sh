@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Boots a virtual PC (qemu's PC with its printer port at 0x378, Debian's kernel) with the
+# programs in an initramfs, once plainly and once with the kernel in lockdown, and checks what
+# the cases of init.sh printed there.
+# Usage: run.sh SKARVELLO_CLI PORTPROBE VMLINUZ WORK_DIR
+set -euo pipefail
+cli=$1 probe=$2 kernel=$3 work=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "vm: FAIL: $*" >&2
+  exit 1
+}
+command -v qemu-system-x86_64 >/dev/null ||
+  fail "qemu-system-x86_64 is not installed, so the virtual PC cannot run (the vm_setup test installs it)"
+[ -s "$kernel" ] || fail "no kernel image at $kernel (the vm_setup test downloads it)"
+
+# The image: busybox, the programs, setcap, and every shared library they load, at the paths
+# the host's loader found them.
+root=$work/root
+rm -rf "$root"
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc}
+chmod 1777 "$root/tmp"
+cp /bin/busybox "$root/bin/busybox"
+ln -s busybox "$root/bin/sh"
+for program in "$cli" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; do
+  [ -x "$program" ] || fail "$program is missing"
+  cp "$program" "$root/bin/"
+  for lib in $(ldd "$program" | grep -o '/[^ ]*'); do
+    mkdir -p "$root$(dirname "$lib")"
+    cp -L "$lib" "$root$lib"
+  done
+done
+cp "$here/init.sh" "$root/init"
+printf 'root:x:0:0:root:/:/bin/sh\nplayer:x:1000:1000:player:/tmp:/bin/sh\n' >"$root/etc/passwd"
+printf 'root:x:0:\nplayer:x:1000:\n' >"$root/etc/group"
+(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) >"$work/initramfs"
+
+# boot SUITE [KERNEL_ARGS...]: the serial console's output, line ends as written.
+boot() {
+  local suite=$1
+  shift
+  local start=$SECONDS
+  timeout 100 qemu-system-x86_64 -M pc -accel tcg -m 256 -kernel "$kernel" -initrd "$work/initramfs" \
+    -append "console=ttyS0 panic=-1 loglevel=1 vmsuite=$suite $*" -nographic -no-reboot \
+    -chardev null,id=lp0 -parallel chardev:lp0 -nic none </dev/null >"$work/$suite.raw" 2>&1 || true
+  tr -d '\r' <"$work/$suite.raw" >"$work/$suite.log"
+  echo "vm: boot '$suite' took $((SECONDS - start)) s"
+}
+start=$SECONDS
+boot main &
+boot lockdown lockdown=integrity &
+wait
+echo "vm: both boots took $((SECONDS - start)) s"
+
+for suite in main lockdown; do
+  if ! grep -qx '@@end' "$work/$suite.log"; then
+    tail -n 40 "$work/$suite.log" >&2
+    fail "the virtual PC ($suite) did not run its cases to the end; qemu's output is above and in $work/$suite.log"
+  fi
+done
+
+# Output of case NAME in LOG, and its exit status.
+case_output() { awk -v n="$2" '$0 == "@@case " n { on = 1; next } $1 == "@@exit" && $2 == n { on = 0 } on' "$1"; }
+case_status() { awk -v n="$2" '$1 == "@@exit" && $2 == n { print $3 }' "$1"; }
+
+failures=0
+# check SUITE CASE STATUS [+TEXT|-TEXT]...: the case ended with STATUS, its output holds each
+# +TEXT and no -TEXT (fixed strings).
+check() {
+  local log=$work/$1.log name=$2 want=$3
+  shift 3
+  local output status problems=()
+  output=$(case_output "$log" "$name")
+  status=$(case_status "$log" "$name")
+  [ "$status" = "$want" ] || problems+=("exit status ${status:-none}, expected $want")
+  for expect in "$@"; do
+    case $expect in
+    +*) grep -qF -- "${expect#+}" <<<"$output" || problems+=("missing: ${expect#+}") ;;
+    -*) ! grep -qF -- "${expect#-}" <<<"$output" || problems+=("unexpected: ${expect#-}") ;;
+    esac
+  done
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "vm: ok $name"
+  else
+    failures=$((failures + 1))
+    echo "vm: FAIL $name:" >&2
+    printf '  %s\n' "${problems[@]}" >&2
+    echo "  its output:" >&2
+    sed 's/^/  | /' <<<"$output" >&2
+  fi
+}
+
+nocaps=(+$'CapInh:\t0000000000000000' +$'CapPrm:\t0000000000000000' +$'CapEff:\t0000000000000000'
+  +$'CapAmb:\t0000000000000000')
+timeout_text="Error waiting for port response."
+
+check main setcap 0
+check main wait 1 "+grant 0x378: granted" "+timed out after 4000001 reads"
+check main root-0x378 1 "+$timeout_text"
+check main root-0x3BC 1 "+$timeout_text"
+check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text"
+check main data-after-events 0 "+0x378: 0xAA"
+check main caps-root 0 "+grant 0x378: granted" "${nocaps[@]}"
+check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
+check main send-player-cap 1 "+$timeout_text"
+check main send-player 1 "+Operation not permitted" "+setcap cap_sys_rawio+ep /bin/skarvello-cli"
+check lockdown lockdown-state 0 "+[integrity]"
+check lockdown send-lockdown 1 "+Operation not permitted" -"$timeout_text"
+
+wait_line=$(case_output "$work/main.log" wait | grep 'reads in' || true)
+echo "vm: one synchronisation wait on the emulated port: ${wait_line:-not measured}"
+[ "$failures" -eq 0 ] || fail "$failures case(s) failed; the guests' whole output is in $work/main.log and $work/lockdown.log"
