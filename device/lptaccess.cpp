@@ -69,7 +69,7 @@ std::string OwnBinary()
 
 } // namespace
 
-void GrantPortAccess(std::initializer_list<std::uint16_t> Bases)
+void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
 {
     for (std::uint16_t Base : Bases) {
         int Error = ENOSYS;

@@ -1,8 +1,8 @@
 #pragma once
 // The real printer port on Linux x86: port instructions after an ioperm grant.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "portio.h"
 
@@ -10,7 +10,7 @@
 // capability of the process. Call first thing in main(), before any other library starts.
 // Never throws: a refused grant is remembered and reported at the port's first use. Where
 // the capabilities cannot be given up, it says so on standard error and ends the process.
-void GrantPortAccess(std::initializer_list<std::uint16_t> Bases);
+void GrantPortAccess(const std::vector<std::uint16_t>& Bases);
 
 // 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when
 // no grant covering Address was asked for.
