@@ -17,6 +17,7 @@ struct TPreparedCommand {
 
 TPreparedCommand PrepareSend(const std::vector<std::string>& Args);
 TPreparedCommand PrepareList(const std::vector<std::string>& Args);
+TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 
 // A parser with the program's name and usage texts, for one command's options.
 TCommandLine CommandParser(std::vector<TOptionSpec> Options);

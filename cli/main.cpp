@@ -13,6 +13,7 @@ namespace {
 const char Synopsis[] = "usage: skarvello-cli send [--port=PORT] [--simulate [--absent | --stall-after=N]\n"
                         "                          [--capture=FILE]] [--events] FILE...\n"
                         "       skarvello-cli list [--mask=MASK] DIR\n"
+                        "       skarvello-cli ports\n"
                         "       skarvello-cli --help | --version\n"
     "Try 'skarvello-cli --help' for the options.\n";
 
@@ -20,6 +21,7 @@ const char HelpText[] =
     "usage: skarvello-cli send [--port=PORT] [--simulate [--absent | --stall-after=N]\n"
     "                          [--capture=FILE]] [--events] FILE...\n"
     "       skarvello-cli list [--mask=MASK] DIR\n"
+    "       skarvello-cli ports\n"
     "       skarvello-cli --help | --version\n"
     "\n"
     "send    delivers the FILEs to the Doctor V64 unit in one transfer\n"
@@ -32,6 +34,8 @@ const char HelpText[] =
     "  --capture=FILE     write every byte the simulated unit took to FILE\n"
     "  --events           print each progress event: ACTION FILENUMBER PROGRESS FILENAME\n"
     "list    prints the catalogue of DIR: file name, game name and size, tab-separated\n"
+    "ports   lists every printer port this machine may have, tab-separated: its address,\n"
+    "        where it was found, and \"answers\", \"no answer\" or \"not reachable: REASON\"\n"
     "\n"
     "Options take their value as --opt=VALUE or --opt VALUE.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
@@ -67,6 +71,8 @@ int main(int argc, char** argv)
         Prepared = PrepareSend(Args);
     } else if (Command == "list") {
         Prepared = PrepareList(Args);
+    } else if (Command == "ports") {
+        Prepared = PreparePorts(Args);
     } else {
         Prepared = {{}, [&] {
                         return Top.UsageError(Command.empty() ? "no command given"
@@ -75,10 +81,7 @@ int main(int argc, char** argv)
     }
 
     // Before anything else runs: the registers this run needs, then every capability given up.
-    if (Prepared.Ports.empty())
-        GrantPortAccess({});
-    else
-        GrantPortAccess({Prepared.Ports.front()});
+    GrantPortAccess(Prepared.Ports);
 
     try {
         return Prepared.Run();
