@@ -1,21 +1,15 @@
 #include "gdsend.h"
 
+#include "framing.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::uint8_t CtlStrobe = 0x01;
-constexpr std::uint8_t CtlDataAck = 0x02;
-constexpr std::uint8_t CtlSyncAck = 0x08;
-constexpr std::uint8_t CtlReleased = 0x04;   // initialise high, strobe low
-constexpr std::uint8_t CtlStrobeHigh = 0x05; // initialise high, strobe high
-constexpr std::uint8_t CtlInitLow = 0x00;
 
 // The size field is filled from a signed 32-bit size; anything larger would go out wrapped.
 constexpr std::int64_t MaxFileSize = 0x7FFFFFFF;
@@ -56,87 +50,23 @@ std::string TooLargeMessage(const std::string& Path, std::int64_t Size)
 
 } // namespace
 
-TGameDoctor::TGameDoctor(TPortIO& IO) : FIO(&IO), FPort(ppLPT1), FBaseAddress(LPT1Base) {}
+TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base), FPort(ppLPT1) {}
 
 void TGameDoctor::SetPort(TParallelPort Value)
 {
     FPort = Value;
     if (Value == ppLPT1)
-        FBaseAddress = LPT1Base;
+        FHandshake.SetBase(LPT1Base);
     else if (Value == ppLPT2)
-        FBaseAddress = LPT2Base;
+        FHandshake.SetBase(LPT2Base);
 }
 
-void TGameDoctor::SetBaseAddress(std::uint16_t Value) { FBaseAddress = Value; }
-
-std::uint8_t TGameDoctor::ReadPort(std::uint16_t Address) { return FIO->In(Address); }
-
-void TGameDoctor::WritePort(std::uint16_t Address, std::uint8_t Value) { FIO->Out(Address, Value); }
-
-void TGameDoctor::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
-{
-    if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) == 0) {}
-        return;
-    }
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
-        if ((ReadPort(Address) & Mask) != 0) return;
-    throw EPortTimeout();
-}
-
-void TGameDoctor::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
-{
-    if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) != 0) {}
-        return;
-    }
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
-        if ((ReadPort(Address) & Mask) == 0) return;
-    throw EPortTimeout();
-}
-
-void TGameDoctor::SyncDevice()
-{
-    const std::uint16_t Data = FBaseAddress;
-    const std::uint16_t Control = FBaseAddress + 2;
-    WritePort(Data, 0x00);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Data, 0xAA);
-    WritePort(Control, CtlInitLow);
-    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Data, 0x55);
-    WritePort(Control, CtlInitLow);
-    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
-}
-
-void TGameDoctor::SendBytes(const std::uint8_t* Data, std::int32_t Count)
-{
-    const std::uint16_t DataReg = FBaseAddress;
-    const std::uint16_t Control = FBaseAddress + 2;
-    // The phase lives in the port, not here: successive calls continue one alternation.
-    bool StrobeHigh = (ReadPort(Control) & CtlStrobe) != 0;
-    for (std::int32_t I = 0; I < Count; ++I) {
-        if (!StrobeHigh) {
-            WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
-            WritePort(DataReg, Data[I]);
-            WritePort(Control, CtlStrobeHigh);
-        } else {
-            WaitBitSet(Control, CtlDataAck, PortTimeoutLimit);
-            WritePort(DataReg, Data[I]);
-            WritePort(Control, CtlReleased);
-        }
-        StrobeHigh = !StrobeHigh;
-    }
-}
+void TGameDoctor::SetBaseAddress(std::uint16_t Value) { FHandshake.SetBase(Value); }
 
 void TGameDoctor::SendString(const std::string& S)
 {
-    SendBytes(reinterpret_cast<const std::uint8_t*>(S.data()), static_cast<std::int32_t>(S.size()));
+    FHandshake.SendBytes(reinterpret_cast<const std::uint8_t*>(S.data()),
+                         static_cast<std::int32_t>(S.size()));
 }
 
 void TGameDoctor::SendInteger(std::int32_t Value)
@@ -144,7 +74,7 @@ void TGameDoctor::SendInteger(std::int32_t Value)
     const auto U = static_cast<std::uint32_t>(Value);
     const std::uint8_t Bytes[4] = {static_cast<std::uint8_t>(U), static_cast<std::uint8_t>(U >> 8),
                                    static_cast<std::uint8_t>(U >> 16), static_cast<std::uint8_t>(U >> 24)};
-    SendBytes(Bytes, 4);
+    FHandshake.SendBytes(Bytes, 4);
 }
 
 void TGameDoctor::SendHeader(std::int32_t Size, const std::string& Name)
@@ -153,32 +83,6 @@ void TGameDoctor::SendHeader(std::int32_t Size, const std::string& Name)
     std::string Field = Name;
     Field.resize(11, ' '); // the field is fixed-width on the wire
     SendString(Field);
-}
-
-std::string TGameDoctor::PackFileName(const std::string& FileName)
-{
-    const std::size_t Slash = FileName.rfind('/');
-    std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
-    for (char& C : Name)
-        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    const std::size_t Dot = Name.find('.');
-    std::string Field = Name.substr(0, std::min<std::size_t>(Dot, 11));
-    if (Field.size() < 8) Field.resize(8, ' ');
-    if (Dot != std::string::npos) {
-        Field += Name.substr(Dot + 1);
-        if (Field.size() > 11) Field.resize(11);
-    }
-    Field.resize(11, ' ');
-    return Field;
-}
-
-std::uint8_t TGameDoctor::PercentSent(std::int64_t Position, std::int64_t Size)
-{
-    if (Size <= 0) return 0;
-    // Extended precision, dividing first: the unit's display shows 52 for 53 of 100 blocks.
-    const long double Ratio = static_cast<long double>(Position) / static_cast<long double>(Size);
-    const long double Percent = Ratio * 100.0L;
-    return static_cast<std::uint8_t>(std::trunc(Percent));
 }
 
 void TGameDoctor::SendFile(const std::string& FileName) { SendFiles(std::vector<std::string>{FileName}); }
@@ -200,7 +104,7 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
     }
 
     if (OnProgress) OnProgress(gdaSynchronizing, Files.front(), 1, 0);
-    SyncDevice();
+    FHandshake.SyncDevice();
     if (OnProgress) OnProgress(gdaSynchronized, Files.front(), 1, 0);
 
     std::string Command = "GD6R";
@@ -231,7 +135,7 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
             if (Got == 0)
                 throw Exception("File " + Path + " ended after " + std::to_string(Position) + " of its " +
                                 std::to_string(File.Size) + " bytes; it was changed while being sent");
-            SendBytes(Buffer.data(), static_cast<std::int32_t>(Got));
+            FHandshake.SendBytes(Buffer.data(), static_cast<std::int32_t>(Got));
             Position += Got;
             if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, File.Size));
         }

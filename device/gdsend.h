@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "handshake.h"
 #include "portio.h"
 
 enum TParallelPort : std::uint8_t { ppLPT1 = 0, ppLPT2 = 1 };
@@ -15,14 +16,8 @@ enum TGameDoctorAction : std::uint8_t { gdaSynchronizing = 0, gdaSynchronized = 
 using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string FileName,
                                           std::uint8_t FileNumber, std::uint8_t Progress)>;
 
-class EPortTimeout : public Exception {
-public:
-    EPortTimeout() : Exception("Error waiting for port response") {}
-};
-
 constexpr std::uint16_t LPT1Base = 0x378;
 constexpr std::uint16_t LPT2Base = 0x278;
-constexpr std::int32_t PortTimeoutLimit = 4000000;
 constexpr std::int32_t BlockSize = 32768;
 
 class TGameDoctor {
@@ -34,30 +29,19 @@ public:
     void SetPort(TParallelPort Value);
     // For printer-port cards at other addresses (PCI/PCIe): sets the base directly.
     void SetBaseAddress(std::uint16_t Value);
-    std::uint16_t BaseAddress() const { return FBaseAddress; }
-    void SetPortIO(TPortIO& IO) { FIO = &IO; }
+    std::uint16_t BaseAddress() const { return FHandshake.Base(); }
+    void SetPortIO(TPortIO& IO) { FHandshake.SetPortIO(IO); }
 
     TProgressEvent OnProgress;
 
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
 
-    // Building blocks of a transfer, public for the tests.
-    std::uint8_t ReadPort(std::uint16_t Address);
-    void WritePort(std::uint16_t Address, std::uint8_t Value);
-    void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
-    void WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
-    void SyncDevice();
-    void SendBytes(const std::uint8_t* Data, std::int32_t Count);
+private:
     void SendString(const std::string& S);
     void SendInteger(std::int32_t Value);
     void SendHeader(std::int32_t Size, const std::string& Name);
-    static std::string PackFileName(const std::string& FileName);
-    // Percent of a file sent after Position of Size bytes, as the unit's progress display shows it.
-    static std::uint8_t PercentSent(std::int64_t Position, std::int64_t Size);
 
-private:
-    TPortIO* FIO;
+    THandshake FHandshake;
     TParallelPort FPort;
-    std::uint16_t FBaseAddress;
 };

@@ -1,5 +1,6 @@
 #include "simunit.h"
 
+#include "ctlbits.h"
 #include "gdsend.h"
 
 #include <openssl/evp.h>
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t CtlStrobe = 0x01;
-constexpr std::uint8_t CtlInit = 0x04;
-constexpr std::uint8_t CtlDataAck = 0x02;
-constexpr std::uint8_t CtlSyncAck = 0x08;
 constexpr std::size_t HashChunk = 32768;
 
 struct TDigest {
@@ -216,7 +213,7 @@ TSimulatedUnit::~TSimulatedUnit() = default;
 
 std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
 {
-    if (Address == P->Base + 2) {
+    if (Address == P->Base + ControlOffset) {
         if (P->Mode == TSimMode::Absent) return P->Control;
         std::uint8_t V = P->Control & ~(CtlDataAck | CtlSyncAck);
         if (P->DataAck) V |= CtlDataAck;
@@ -233,7 +230,7 @@ void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
         P->DataLatch = Value;
         return;
     }
-    if (Address != P->Base + 2) return;
+    if (Address != P->Base + ControlOffset) return;
     Impl& U = *P;
     const std::uint8_t Changed = U.Control ^ Value;
     U.Control = Value;

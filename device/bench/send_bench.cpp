@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/gdsend.h"
+#include "device/handshake.h"
 #include "device/simunit.h"
 
 namespace {
@@ -27,19 +28,21 @@ void SetNsPerByte(benchmark::State& State, std::int64_t BytesPerIteration)
 void BM_SendBytes(benchmark::State& State)
 {
     TSimulatedUnit Unit;
-    TGameDoctor GD(Unit);
+    THandshake HS(Unit, LPT1Base);
     std::vector<std::uint8_t> Block(BlockSize, 0x5A);
+    // The command and a header announcing the largest file the unit takes.
+    const std::string Start = std::string("GD6R\x01\xFF\xFF\xFF\x7F", 9) + "BENCH   V64";
     std::int64_t Left = 0;
     for (auto _ : State) {
         if (Left < BlockSize) {
             State.PauseTiming();
-            GD.SyncDevice();
-            GD.SendString(std::string("GD6R\x01", 5));
-            GD.SendHeader(0x7FFFFFFF, "BENCH   V64");
+            HS.SyncDevice();
+            HS.SendBytes(reinterpret_cast<const std::uint8_t*>(Start.data()),
+                         static_cast<std::int32_t>(Start.size()));
             Left = 0x7FFFFFFF;
             State.ResumeTiming();
         }
-        GD.SendBytes(Block.data(), BlockSize);
+        HS.SendBytes(Block.data(), BlockSize);
         Left -= BlockSize;
     }
     SetNsPerByte(State, BlockSize);

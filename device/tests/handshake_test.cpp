@@ -1,11 +1,14 @@
 // Register-level behaviour of the link: synchronisation, toggle handshake, waits, port choice.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <functional>
 #include <ostream>
 
 #include "device/gdsend.h"
+#include "device/handshake.h"
+#include "device/simunit.h"
 #include "recordingport.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -17,22 +20,16 @@ TRecordingPort::TAnswer Reads(std::vector<std::uint8_t> Values)
     };
 }
 
-struct TPortCase {
-    std::optional<TParallelPort> Port; // none: as constructed
-    std::uint16_t Data;
-};
-
-class SyncOrder : public testing::TestWithParam<TPortCase> {};
+class SyncOrder : public testing::TestWithParam<std::uint16_t> {};
 
 TEST_P(SyncOrder, ExactRegisterSequence)
 {
-    const auto [Port, D] = GetParam();
+    const std::uint16_t D = GetParam();
     const std::uint16_t C = D + 2;
     // The unit is slow once: step 3 sees select-in high twice before it drops.
     TRecordingPort IO(Reads({0x0C, 0x0C, 0x04, 0x08, 0x04, 0x08, 0x04}));
-    TGameDoctor GD(IO);
-    if (Port) GD.SetPort(*Port);
-    GD.SyncDevice();
+    THandshake HS(IO, D);
+    HS.SyncDevice();
     const std::vector<TPortAccess> Expected = {Wr(D, 0x00), Wr(C, 0x04), Rd(C, 0x0C), Rd(C, 0x0C),
                                                Rd(C, 0x04), Wr(D, 0xAA), Wr(C, 0x00), Rd(C, 0x08),
                                                Wr(C, 0x04), Rd(C, 0x04), Wr(D, 0x55), Wr(C, 0x00),
@@ -40,9 +37,7 @@ TEST_P(SyncOrder, ExactRegisterSequence)
     EXPECT_EQ(IO.Accesses, Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, SyncOrder,
-                         testing::Values(TPortCase{std::nullopt, 0x378}, TPortCase{ppLPT1, 0x378},
-                                         TPortCase{ppLPT2, 0x278}));
+INSTANTIATE_TEST_SUITE_P(Ports, SyncOrder, testing::Values(0x378, 0x278, 0xD010));
 
 struct TToggleCase {
     const char* Name;
@@ -59,8 +54,8 @@ TEST_P(Toggle, PhaseFromControlRegister)
 {
     const TToggleCase& T = GetParam();
     TRecordingPort IO(Reads(T.ControlReads));
-    TGameDoctor GD(IO);
-    GD.SendBytes(T.Data.data(), static_cast<std::int32_t>(T.Data.size()));
+    THandshake HS(IO, 0x378);
+    HS.SendBytes(T.Data.data(), static_cast<std::int32_t>(T.Data.size()));
     EXPECT_EQ(IO.Accesses, T.Expected);
 }
 
@@ -109,12 +104,12 @@ TEST(Toggle, TwoOneByteCallsAfterSyncContinueTheAlternation)
             Log.push_back(Wr(A, V));
         }
     } IO(Control);
-    TGameDoctor GD(IO);
-    GD.SyncDevice();
+    THandshake HS(IO, 0x378);
+    HS.SyncDevice();
     IO.Log.clear();
     const std::uint8_t A = 0x12, B = 0x34;
-    GD.SendBytes(&A, 1);
-    GD.SendBytes(&B, 1);
+    HS.SendBytes(&A, 1);
+    HS.SendBytes(&B, 1);
     const std::vector<TPortAccess> Expected = {Rd(0x37A, 0x04), Rd(0x37A, 0x04), Wr(0x378, 0x12),
                                                Wr(0x37A, 0x05), Rd(0x37A, 0x07), Rd(0x37A, 0x07),
                                                Wr(0x378, 0x34), Wr(0x37A, 0x04)};
@@ -142,12 +137,12 @@ TEST_P(WaitBounds, CountsReadsNotTime)
             return T.FirstTrue != 0 && N + 1 >= static_cast<std::uint64_t>(T.FirstTrue) ? Holds : Fails;
         },
         false);
-    TGameDoctor GD(IO);
+    THandshake HS(IO, 0x378);
     auto Wait = [&] {
         if (T.Set)
-            GD.WaitBitSet(0x37A, 0x08, T.Limit);
+            HS.WaitBitSet(0x37A, 0x08, T.Limit);
         else
-            GD.WaitBitClear(0x37A, 0x08, T.Limit);
+            HS.WaitBitClear(0x37A, 0x08, T.Limit);
     };
     if (T.Raises) {
         try {
@@ -199,15 +194,29 @@ TEST(Port, SetPortChoosesBaseAndDoesNoIO)
     EXPECT_TRUE(IO.Accesses.empty());
 }
 
-TEST(Port, CardAddressCarriesEveryAccess)
+// Every access of a whole transfer goes to the chosen port's data and control registers.
+TEST(Port, ChoiceCarriesEveryAccess)
 {
-    TRecordingPort IO(Reads({0x04, 0x08, 0x04, 0x08, 0x04, 0x04}));
-    TGameDoctor GD(IO);
-    GD.SetBaseAddress(0xD010);
-    GD.SyncDevice();
-    const std::uint8_t B = 0x99;
-    GD.SendBytes(&B, 1);
-    for (const TPortAccess& A : IO.Accesses) EXPECT_TRUE(A.Address == 0xD010 || A.Address == 0xD012) << A;
+    TScratchDir Dir;
+    const std::string File = Dir.Write("abc.v64", Bytes("abc"));
+    const struct {
+        std::function<void(TGameDoctor&)> Choose;
+        std::uint16_t Base;
+    } Cases[] = {{[](TGameDoctor&) {}, 0x378},
+                 {[](TGameDoctor& GD) { GD.SetPort(ppLPT1); }, 0x378},
+                 {[](TGameDoctor& GD) { GD.SetPort(ppLPT2); }, 0x278},
+                 {[](TGameDoctor& GD) { GD.SetBaseAddress(0xD010); }, 0xD010}};
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(C.Base);
+        TLoggingPort IO(Unit);
+        TGameDoctor GD(IO);
+        C.Choose(GD);
+        GD.SendFile(File);
+        ASSERT_EQ(Unit.Files().size(), 1u) << C.Base;
+        EXPECT_EQ(Unit.Files()[0].Received, 3u);
+        for (const TPortAccess& A : IO.Accesses)
+            EXPECT_TRUE(A.Address == C.Base || A.Address == C.Base + 2) << A;
+    }
 }
 
 struct TSyncTimeoutCase {
@@ -231,8 +240,8 @@ TEST_P(SyncTimeout, GivesUpAfterLimitReads)
         std::uint8_t In(std::uint16_t) override { return ++Reads, V; }
         void Out(std::uint16_t A, std::uint8_t Value) override { W.push_back(Wr(A, Value)); }
     } IO(T.ControlAlways, Writes);
-    TGameDoctor GD(IO);
-    EXPECT_THROW(GD.SyncDevice(), EPortTimeout);
+    THandshake HS(IO, 0x378);
+    EXPECT_THROW(HS.SyncDevice(), EPortTimeout);
     EXPECT_EQ(Writes, T.WritesBefore);
     const std::uint64_t EarlierReads = T.WritesBefore.size() > 2 ? 1 : 0;
     EXPECT_EQ(IO.Reads, EarlierReads + 4000000);

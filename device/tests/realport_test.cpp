@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "device/gdsend.h"
+#include "device/handshake.h"
 #include "device/lptaccess.h"
 #include "testfiles.h"
 
@@ -100,9 +101,9 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
     EXPECT_EQ(Events, std::vector<TGameDoctorAction>{gdaSynchronizing});
 
     // A port nobody asked for is refused too, not touched.
-    GD.SetBaseAddress(0xD010);
+    THandshake Card(Port, 0xD010);
     try {
-        GD.SyncDevice();
+        Card.SyncDevice();
         FAIL();
     } catch (const Exception& E) {
         EXPECT_NE(E.Message().find("0xD010"), std::string::npos) << E.Message();

@@ -44,6 +44,27 @@ private:
     bool FLog;
 };
 
+// Passes every access on to Inner and logs it.
+class TLoggingPort : public TPortIO {
+public:
+    explicit TLoggingPort(TPortIO& Inner) : FInner(Inner) {}
+    std::uint8_t In(std::uint16_t Address) override
+    {
+        const std::uint8_t V = FInner.In(Address);
+        Accesses.push_back(Rd(Address, V));
+        return V;
+    }
+    void Out(std::uint16_t Address, std::uint8_t Value) override
+    {
+        FInner.Out(Address, Value);
+        Accesses.push_back(Wr(Address, Value));
+    }
+    std::vector<TPortAccess> Accesses;
+
+private:
+    TPortIO& FInner;
+};
+
 #include <ostream>
 inline std::ostream& operator<<(std::ostream& S, const TPortAccess& A)
 {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "device/gdsend.h"
+#include "device/handshake.h"
 #include "device/simunit.h"
 #include "testfiles.h"
 
@@ -115,36 +116,37 @@ TEST(SimulatedUnit, ProtocolFaults)
 {
     const struct {
         const char* Name;
-        std::function<void(TGameDoctor&)> Send;
+        std::function<void(THandshake&)> Send;
         const char* Fault;
     } Cases[] = {
         {"second sync byte first",
-         [](TGameDoctor& GD) {
-             GD.WritePort(0x378, 0x55);
-             GD.WritePort(0x37A, 0x04);
-             GD.WritePort(0x37A, 0x00);
+         [](THandshake& HS) {
+             HS.WritePort(0x378, 0x55);
+             HS.WritePort(0x37A, 0x04);
+             HS.WritePort(0x37A, 0x00);
          },
          "bad synchronisation byte 0x55"},
         {"wrong sync byte",
-         [](TGameDoctor& GD) {
-             GD.WritePort(0x378, 0xAA);
-             GD.WritePort(0x37A, 0x00);
-             GD.WritePort(0x37A, 0x04);
-             GD.WritePort(0x378, 0x56);
-             GD.WritePort(0x37A, 0x00);
+         [](THandshake& HS) {
+             HS.WritePort(0x378, 0xAA);
+             HS.WritePort(0x37A, 0x00);
+             HS.WritePort(0x37A, 0x04);
+             HS.WritePort(0x378, 0x56);
+             HS.WritePort(0x37A, 0x00);
          },
          "bad synchronisation byte 0x56"},
         {"wrong command",
-         [](TGameDoctor& GD) {
-             GD.SyncDevice();
-             EXPECT_THROW(GD.SendString("GD6X\x01\x02"), EPortTimeout);
+         [](THandshake& HS) {
+             HS.SyncDevice();
+             const std::string Wrong = "GD6X\x01\x02";
+             EXPECT_THROW(HS.SendBytes(reinterpret_cast<const std::uint8_t*>(Wrong.data()), 6), EPortTimeout);
          },
          "bad command byte 0x58 at offset 3"},
     };
     for (const auto& C : Cases) {
         TSimulatedUnit Unit;
-        TGameDoctor GD(Unit);
-        C.Send(GD);
+        THandshake HS(Unit, 0x378);
+        C.Send(HS);
         EXPECT_EQ(Unit.Fault(), C.Fault) << C.Name;
     }
 }
@@ -160,10 +162,10 @@ TEST(SimulatedUnit, RegistersAsSeenFromThePC)
 
     // A unit at LPT2 is not reached through LPT1.
     TSimulatedUnit Unit(0x278);
-    TGameDoctor GD(Unit);
-    EXPECT_THROW(GD.SyncDevice(), EPortTimeout);
-    GD.SetPort(ppLPT2);
-    EXPECT_NO_THROW(GD.SyncDevice());
+    THandshake HS(Unit, LPT1Base);
+    EXPECT_THROW(HS.SyncDevice(), EPortTimeout);
+    HS.SetBase(LPT2Base);
+    EXPECT_NO_THROW(HS.SyncDevice());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "device/framing.h"
 #include "device/gdsend.h"
 #include "device/simunit.h"
 #include "recordingport.h"
@@ -117,7 +118,7 @@ TEST(PercentSent, DividesBeforeMultiplyingInExtendedPrecision)
                                   {1, 3, 33},
                                   {2147483647, 2147483647, 100}};
     for (const auto& C : Cases)
-        EXPECT_EQ(TGameDoctor::PercentSent(C.Position, C.Size), C.Percent) << C.Position << "/" << C.Size;
+        EXPECT_EQ(PercentSent(C.Position, C.Size), C.Percent) << C.Position << "/" << C.Size;
 }
 
 struct TBlockCase {
@@ -195,8 +196,8 @@ TEST(PackFileName, NameFieldTable)
         {"/images/", "           "},
     };
     for (const auto& [Path, Field] : Cases) {
-        EXPECT_EQ(TGameDoctor::PackFileName(Path), Field) << Path;
-        EXPECT_EQ(TGameDoctor::PackFileName(Path).size(), 11u);
+        EXPECT_EQ(PackFileName(Path), Field) << Path;
+        EXPECT_EQ(PackFileName(Path).size(), 11u);
     }
 }
 

@@ -1,0 +1,64 @@
+#include "handshake.h"
+
+#include "ctlbits.h"
+
+void THandshake::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+{
+    if (Limit == 0) {
+        while ((ReadPort(Address) & Mask) == 0) {}
+        return;
+    }
+    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
+        if ((ReadPort(Address) & Mask) != 0) return;
+    throw EPortTimeout();
+}
+
+void THandshake::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+{
+    if (Limit == 0) {
+        while ((ReadPort(Address) & Mask) != 0) {}
+        return;
+    }
+    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
+        if ((ReadPort(Address) & Mask) == 0) return;
+    throw EPortTimeout();
+}
+
+void THandshake::SyncDevice()
+{
+    const std::uint16_t Data = FBase;
+    const std::uint16_t Control = FBase + ControlOffset;
+    WritePort(Data, 0x00);
+    WritePort(Control, CtlReleased);
+    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+    WritePort(Data, 0xAA);
+    WritePort(Control, CtlInitLow);
+    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
+    WritePort(Control, CtlReleased);
+    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+    WritePort(Data, 0x55);
+    WritePort(Control, CtlInitLow);
+    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
+    WritePort(Control, CtlReleased);
+    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+}
+
+void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
+{
+    const std::uint16_t DataReg = FBase;
+    const std::uint16_t Control = FBase + ControlOffset;
+    // The phase lives in the port, not here: successive calls continue one alternation.
+    bool StrobeHigh = (ReadPort(Control) & CtlStrobe) != 0;
+    for (std::int32_t I = 0; I < Count; ++I) {
+        if (!StrobeHigh) {
+            WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
+            WritePort(DataReg, Data[I]);
+            WritePort(Control, CtlStrobeHigh);
+        } else {
+            WaitBitSet(Control, CtlDataAck, PortTimeoutLimit);
+            WritePort(DataReg, Data[I]);
+            WritePort(Control, CtlReleased);
+        }
+        StrobeHigh = !StrobeHigh;
+    }
+}
