@@ -23,7 +23,8 @@ std::string PackFileName(const std::string& FileName)
 std::uint8_t PercentSent(std::int64_t Position, std::int64_t Size)
 {
     if (Size <= 0) return 0;
-    // Extended precision, dividing first: the unit's display shows 52 for 53 of 100 blocks.
+    // Extended precision, dividing first: 53 of 100 blocks give 52, not 53, and the progress
+    // shown to the user keeps exactly those figures.
     const long double Ratio = static_cast<long double>(Position) / static_cast<long double>(Size);
     const long double Percent = Ratio * 100.0L;
     return static_cast<std::uint8_t>(std::trunc(Percent));

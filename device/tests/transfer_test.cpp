@@ -141,7 +141,7 @@ TEST_F(Transfer, BlocksAndProgressOfFileSizes)
     }
 }
 
-TEST_F(Transfer, HundredBlockFileShowsTheRoundingOfItsDisplay)
+TEST_F(Transfer, HundredBlockFileShowsThePercentDividedFirst)
 {
     GD.SendFile(Dir.Sparse("big.v64", 100 * BlockSize));
     const std::vector<int> P = Progresses();
