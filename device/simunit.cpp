@@ -1,5 +1,6 @@
 #include "simunit.h"
 
+#include "base/exceptions.h"
 #include "ctlbits.h"
 #include "gdsend.h"
 
@@ -7,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -18,7 +18,7 @@ struct TDigest {
     TDigest() : Ctx(EVP_MD_CTX_new())
     {
         if (Ctx == nullptr || EVP_DigestInit_ex(Ctx, EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error("SHA-256 is not available");
+            throw Exception("SHA-256 is not available");
     }
     ~TDigest() { EVP_MD_CTX_free(Ctx); }
     TDigest(const TDigest&) = delete;
@@ -38,7 +38,7 @@ struct TDigest {
             (TailSize != 0 && EVP_DigestUpdate(Copy, Tail, TailSize) != 1) ||
             EVP_DigestFinal_ex(Copy, Md, &Len) != 1) {
             EVP_MD_CTX_free(Copy);
-            throw std::runtime_error("SHA-256 failed");
+            throw Exception("SHA-256 failed");
         }
         EVP_MD_CTX_free(Copy);
         static const char Hex[] = "0123456789abcdef";
