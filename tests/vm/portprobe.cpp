@@ -14,6 +14,7 @@
 #include <sys/io.h>
 
 #include "device/gdsend.h"
+#include "device/handshake.h"
 #include "device/lptaccess.h"
 
 namespace {
@@ -56,8 +57,7 @@ int Wait(std::uint16_t Base)
     PrintGrant(Base);
     TRealPort Real;
     TCountingPort Port(Real);
-    TGameDoctor Link(Port);
-    Link.SetBaseAddress(Base);
+    THandshake Link(Port, Base);
     const auto Start = std::chrono::steady_clock::now();
     bool TimedOut = false;
     try {
