@@ -37,7 +37,7 @@ main)
     mkdir -p /opt/cap
     cp /bin/skarvello-cli /bin/portprobe /opt/cap/
     run setcap setcap cap_sys_rawio+ep /opt/cap/skarvello-cli cap_sys_rawio+ep /opt/cap/portprobe
-    run wait portprobe wait 0x378
+    run wait portprobe wait 0x378 /tmp/game.z64
     run root-0x378 skarvello-cli send /tmp/game.z64
     run root-0x3BC skarvello-cli send --port=0x3BC /tmp/game.z64
     run events skarvello-cli send --events /tmp/game.z64

@@ -1,6 +1,6 @@
 // portprobe: what the virtual PC checks about the port grant that skarvello-cli does not show.
 //   portprobe caps BASE       grant BASE, then the capability sets the process is left with
-//   portprobe wait BASE       grant BASE, then how long the link's synchronisation takes to give up
+//   portprobe wait BASE FILE  grant BASE, then how long a delivery of FILE takes to give up
 //   portprobe peek BASE       grant BASE, then the value of its data register
 //   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
 #include <chrono>
@@ -51,7 +51,8 @@ int Caps(std::uint16_t Base)
     return 0;
 }
 
-int Wait(std::uint16_t Base)
+// The delivery's first wait for the unit, timed: the port's reads are all it does meanwhile.
+int Wait(std::uint16_t Base, const char* File)
 {
     GrantPortAccess({Base});
     PrintGrant(Base);
@@ -59,17 +60,18 @@ int Wait(std::uint16_t Base)
     TCountingPort Port(Real);
     THandshake Link(Port, Base);
     const auto Start = std::chrono::steady_clock::now();
-    bool TimedOut = false;
+    std::string Error;
     try {
-        Link.SyncDevice();
-    } catch (const EPortTimeout&) {
-        TimedOut = true;
+        Link.SendFile(File);
+    } catch (const std::exception& E) {
+        Error = E.what();
     }
     const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
-    std::printf("%s after %llu reads in %.3f s (%.2f us a read)\n", TimedOut ? "timed out" : "synchronised",
+    std::printf("%s after %llu reads in %.3f s (%.2f us a read)\n", Error.empty() ? "delivered" : "gave up",
                 static_cast<unsigned long long>(Port.Reads), Took.count(),
                 Port.Reads ? Took.count() * 1e6 / static_cast<double>(Port.Reads) : 0.0);
-    return TimedOut ? 1 : 0;
+    if (!Error.empty()) std::printf("%s\n", Error.c_str());
+    return Error.empty() ? 0 : 1;
 }
 
 int Peek(std::uint16_t Base)
@@ -93,15 +95,15 @@ int Inherited(std::uint16_t Address)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: portprobe caps|wait|peek|inherited ADDRESS\n", stderr);
+    if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
+        std::fputs("usage: portprobe caps|peek|inherited ADDRESS, portprobe wait ADDRESS FILE\n", stderr);
         return 2;
     }
     const std::string Command = argv[1];
     const auto Address = static_cast<std::uint16_t>(std::strtoul(argv[2], nullptr, 0));
     try {
         if (Command == "caps") return Caps(Address);
-        if (Command == "wait") return Wait(Address);
+        if (Command == "wait") return Wait(Address, argv[3]);
         if (Command == "peek") return Peek(Address);
         if (Command == "inherited") return Inherited(Address);
     } catch (const std::exception& E) {
