@@ -21,3 +21,5 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 
 // A parser with the program's name and usage texts, for one command's options.
 TCommandLine CommandParser(std::vector<TOptionSpec> Options);
+// The program's own options, before the command word.
+TCommandLine TopParser();

@@ -1,30 +1,34 @@
 // skarvello-cli send: one transfer of the given files, to the printer port or a simulated unit.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/portaddress.h"
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/progressline.h"
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
 #include "device/simunit.h"
-#include "base/portaddress.h"
 
 namespace {
 
 struct TSendOptions {
     std::uint16_t Base = LPT1Base;
     bool Simulate = false;
-    bool Absent = false;
-    bool Stall = false;
+    TSimMode Mode = TSimMode::Unit;
     std::uint64_t StallAfter = 0;
-    bool Capture = false;
-    std::string CaptureFile;
+    std::optional<std::string> CaptureFile;
     bool Events = false;
+    bool Quiet = false;
     std::vector<std::string> Files;
 };
 
@@ -37,6 +41,7 @@ const TCommandLine& Parser()
         {"stall-after", 0, TArgKind::Number},
         {"capture", 0, TArgKind::Text},
         {"events"},
+        {"quiet", 'q'},
     });
     return P;
 }
@@ -53,18 +58,21 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
         O.Base = *Base;
     }
     O.Simulate = Args.Has("simulate");
-    O.Absent = Args.Has("absent");
-    O.Stall = Args.Has("stall-after");
+    int Modes = 0;
+    if (Args.Has("absent")) O.Mode = TSimMode::Absent, ++Modes;
+    if (Args.Has("stall-after")) O.Mode = TSimMode::StallAfter, ++Modes;
     O.StallAfter = Args.Number("stall-after").value_or(0);
-    O.Capture = Args.Has("capture");
-    O.CaptureFile = Args.Text("capture").value_or("");
+    O.CaptureFile = Args.Text("capture");
     O.Events = Args.Has("events");
+    O.Quiet = Args.Has("quiet");
     O.Files = Args.Operands;
-    if (O.Capture && O.CaptureFile.empty()) return "--capture needs a file name";
-    if (!O.Simulate && (O.Absent || O.Stall || O.Capture))
+    if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
+    if (!O.Simulate && (Modes > 0 || O.CaptureFile))
         return "--absent, --stall-after and --capture need --simulate";
-    if (O.Absent && O.Stall) return "--absent and --stall-after exclude each other";
+    if (Modes > 1) return "--absent and --stall-after exclude each other";
     if (O.Files.empty()) return "no file to send";
+    // The count goes over the wire in one byte.
+    if (O.Files.size() > 255) return "at most 255 files go in one transfer";
     return {};
 }
 
@@ -78,57 +86,74 @@ const char* ActionName(TGameDoctorAction Action)
     return "?";
 }
 
-// One line on the terminal, redrawn only when its text changes.
-class TProgressBar {
+// The capture file, opened before anything goes to the port so that a bad path costs nothing.
+class TCaptureFile {
 public:
-    explicit TProgressBar(std::size_t FileCount) : FFileCount(FileCount) {}
-    ~TProgressBar()
+    TCaptureFile(const std::string& Path, const std::vector<std::string>& Images) : FPath(Path)
     {
-        if (FDrawn) std::fputc('\n', stderr);
-    }
-    void Show(TGameDoctorAction Action, std::uint8_t FileNumber, std::uint8_t Progress)
-    {
-        std::string Line;
-        if (Action == gdaSynchronizing) {
-            Line = "waiting for the unit...";
-        } else {
-            constexpr int Width = 40;
-            const int Filled = Action == gdaSending ? Progress * Width / 100 : 0;
-            Line = "[" + std::string(Filled, '#') + std::string(Width - Filled, '.') + "] " +
-                   std::to_string(Action == gdaSending ? Progress : 0) + "%  file " +
-                   std::to_string(FileNumber) + " of " + std::to_string(FFileCount);
+        // Not truncated before the check: a capture over one of the images would destroy it.
+        FFd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (FFd < 0) Fail(errno);
+        struct stat Own {};
+        if (::fstat(FFd, &Own) != 0) Fail(errno);
+        for (const std::string& Image : Images) {
+            struct stat Info {};
+            if (::stat(Image.c_str(), &Info) == 0 && Info.st_dev == Own.st_dev && Info.st_ino == Own.st_ino)
+                throw Exception("The capture file " + Path + " is the image " + Image + " being sent");
         }
-        if (Line == FLast) return;
-        const std::size_t Pad = FLast.size() > Line.size() ? FLast.size() - Line.size() : 0;
-        std::fprintf(stderr, "\r%s%s", Line.c_str(), std::string(Pad, ' ').c_str());
-        std::fflush(stderr);
-        FLast = Line;
-        FDrawn = true;
+        if (S_ISREG(Own.st_mode) && ::ftruncate(FFd, 0) != 0) Fail(errno);
+    }
+    ~TCaptureFile()
+    {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TCaptureFile(const TCaptureFile&) = delete;
+    TCaptureFile& operator=(const TCaptureFile&) = delete;
+
+    void Write(const std::uint8_t* Data, std::size_t Count)
+    {
+        while (Count > 0 && FError == 0) {
+            const ssize_t Done = ::write(FFd, Data, Count);
+            if (Done < 0 && errno == EINTR) continue;
+            if (Done < 0) {
+                FError = errno;
+                break;
+            }
+            Data += Done;
+            Count -= static_cast<std::size_t>(Done);
+        }
+    }
+    // Throws when a write or the close failed.
+    void Close()
+    {
+        const int Fd = FFd;
+        FFd = -1;
+        if (::close(Fd) != 0 && FError == 0) FError = errno;
+        if (FError != 0) Fail(FError);
     }
 
 private:
-    std::size_t FFileCount;
-    std::string FLast;
-    bool FDrawn = false;
-};
-
-void WriteCapture(const std::string& Path, const std::vector<std::uint8_t>& Bytes)
-{
-    std::FILE* F = std::fopen(Path.c_str(), "wb");
-    bool Ok = F != nullptr && std::fwrite(Bytes.data(), 1, Bytes.size(), F) == Bytes.size();
-    int Code = errno;
-    if (F != nullptr && std::fclose(F) != 0 && Ok) {
-        Ok = false;
-        Code = errno;
+    [[noreturn]] void Fail(int Code)
+    {
+        throw Exception("Cannot write capture file " + FPath + ": " + std::strerror(Code));
     }
-    if (!Ok) throw Exception("Cannot write capture file " + Path + ": " + std::strerror(Code));
-}
+    std::string FPath;
+    int FFd = -1;
+    int FError = 0;
+};
 
 int RunSend(const TSendOptions& O)
 {
-    const TSimMode Mode = O.Absent ? TSimMode::Absent : O.Stall ? TSimMode::StallAfter : TSimMode::Unit;
-    TSimulatedUnit Unit(O.Base, Mode, O.StallAfter);
-    Unit.SetCapture(O.Capture);
+    // A reader that went away must not cut a delivery short: writes fail instead, and the
+    // failure is reported once the unit has everything.
+    std::signal(SIGPIPE, SIG_IGN);
+    TOutput Out(stdout);
+
+    std::optional<TCaptureFile> Capture;
+    if (O.CaptureFile) Capture.emplace(*O.CaptureFile, O.Files);
+
+    TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
+    Unit.SetCapture(Capture.has_value());
     TRealPort RealPort;
     TGameDoctor GameDoctor(O.Simulate ? static_cast<TPortIO&>(Unit) : RealPort);
     if (O.Base == LPT1Base)
@@ -138,18 +163,19 @@ int RunSend(const TSendOptions& O)
     else
         GameDoctor.SetBaseAddress(O.Base);
 
-    std::optional<TProgressBar> Bar;
-    if (O.Events) {
-        GameDoctor.OnProgress = [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
-                                   std::uint8_t Progress) {
-            std::printf("%s %u %u %s\n", ActionName(Action), unsigned{FileNumber}, unsigned{Progress},
-                        FileName.c_str());
-        };
-    } else if (::isatty(STDERR_FILENO)) {
-        Bar.emplace(O.Files.size());
-        GameDoctor.OnProgress = [&Bar](TGameDoctorAction Action, std::string, std::uint8_t FileNumber,
-                                       std::uint8_t Progress) { Bar->Show(Action, FileNumber, Progress); };
-    }
+    // Events on a terminal would tear the progress line apart.
+    std::optional<TProgressLine> Line;
+    if (!O.Quiet && ::isatty(STDERR_FILENO) && !(O.Events && ::isatty(STDOUT_FILENO)))
+        Line.emplace(stderr, O.Files,
+                     "waiting for the unit at " + FormatPortAddress(O.Base) +
+                         (O.Simulate ? " (simulated)..." : "..."));
+    GameDoctor.OnProgress = [&](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
+                                std::uint8_t Progress) {
+        if (O.Events)
+            Out.Line(std::string(ActionName(Action)) + " " + std::to_string(FileNumber) + " " +
+                     std::to_string(Progress) + " " + FileName);
+        if (Line) Line->Show(Action, FileNumber, Progress);
+    };
 
     std::string Error;
     try {
@@ -157,23 +183,31 @@ int RunSend(const TSendOptions& O)
     } catch (const std::exception& E) {
         Error = E.what();
     }
-    Bar.reset();
+    if (Line) Line->End();
 
+    bool Incomplete = false;
     if (O.Simulate) {
-        std::fputs(Unit.Summary().c_str(), stdout);
-        if (O.Capture) {
+        Out.Text(Unit.Summary());
+        for (const TReceivedFile& F : Unit.Files())
+            if (F.NameField.size() < 11 || F.Received < F.Size) Incomplete = true;
+        if (Capture) {
+            const std::vector<std::uint8_t>& Bytes = Unit.Captured();
+            Capture->Write(Bytes.data(), Bytes.size());
             try {
-                WriteCapture(O.CaptureFile, Unit.Captured());
+                Capture->Close();
             } catch (const std::exception& E) {
                 if (Error.empty()) Error = E.what();
             }
         }
     }
-    std::fflush(stdout);
+    Out.Flush();
     if (!Error.empty()) std::fprintf(stderr, "%s.\n", Error.c_str());
     if (O.Simulate && !Unit.Fault().empty())
         std::fprintf(stderr, "The simulated unit saw a fault: %s.\n", Unit.Fault().c_str());
-    return Error.empty() && Unit.Fault().empty() ? 0 : 1;
+    if (Incomplete && Error.empty()) std::fputs("The simulated unit did not receive every byte.\n", stderr);
+    if (Out.Failed())
+        std::fprintf(stderr, "Cannot write to standard output: %s.\n", std::strerror(Out.Error()));
+    return Error.empty() && Unit.Fault().empty() && !Incomplete && !Out.Failed() ? 0 : 1;
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 // skarvello-cli send, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/io.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "version.h"
 
 namespace {
 
@@ -24,6 +29,50 @@ std::string Slurp(const std::string& Path)
 TRunResult Cli(const std::vector<std::string>& Args, const TRunOptions& Options = {})
 {
     return RunProgram(SKARVELLO_CLI, Args, Options);
+}
+
+// What goes over the wire for one file after the synchronisation.
+std::string Wire(const std::string& NameField, const std::vector<std::uint8_t>& Content)
+{
+    const auto Size = static_cast<std::uint32_t>(Content.size());
+    std::string W = "GD6R\x01";
+    for (int Shift = 0; Shift < 32; Shift += 8) W += static_cast<char>(Size >> Shift & 0xFF);
+    W += NameField;
+    W.append(Content.begin(), Content.end());
+    return W;
+}
+
+// The program with standard output a pipe whose reader has gone before it starts.
+TRunResult CliIntoClosedPipe(const TScratchDir& Dir, const std::vector<std::string>& Args)
+{
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) throw std::runtime_error("pipe");
+    ::close(Pipe[0]);
+    const std::string Err = Dir.File(".err");
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        ::dup2(Pipe[1], 1);
+        ::dup2(::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        std::vector<char*> Argv{const_cast<char*>(SKARVELLO_CLI)};
+        for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+        Argv.push_back(nullptr);
+        ::execv(SKARVELLO_CLI, Argv.data());
+        ::_exit(127);
+    }
+    ::close(Pipe[1]);
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    TRunResult R;
+    R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    R.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
+    R.Err = Slurp(Err);
+    return R;
+}
+
+// The program on a terminal (script's pseudo-terminal), standard output and error both on it.
+TRunResult CliOnTerminal(const std::string& CommandLine)
+{
+    return RunProgram("script", {"-qec", std::string(SKARVELLO_CLI) + " " + CommandLine, "/dev/null"});
 }
 
 TEST(CliSend, SimulatedDeliveryMatchesSha256sum)
@@ -144,6 +193,130 @@ TEST(CliSend, UsageErrorsExitTwo)
         const TRunResult R = Cli({"send", "--simulate", Port, "--", Dash});
         EXPECT_EQ(R.ExitStatus, 0) << Port << R.Err;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliSend, ProgressLineOnATerminalEndsWithANewline)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(100000));
+    {
+        const TRunResult R = CliOnTerminal("send --simulate " + A);
+        EXPECT_EQ(R.ExitStatus, 0) << R.Out;
+        EXPECT_NE(R.Out.find("waiting for the unit at 0x0378"), std::string::npos) << R.Out;
+        EXPECT_NE(R.Out.find("\ra.v64  100%  100000 of 100000 bytes"), std::string::npos) << R.Out;
+        EXPECT_NE(R.Out.find("\nreceived 1 \"A       V64\" 100000"), std::string::npos) << R.Out;
+    }
+    {
+        const TRunResult R = CliOnTerminal("send --simulate --absent " + A);
+        EXPECT_EQ(R.ExitStatus, 1) << R.Out;
+        EXPECT_NE(R.Out.find("\nError waiting for port response"), std::string::npos) << R.Out;
+    }
+    for (const char* Quiet : {"-q", "--quiet"}) {
+        const TRunResult R = CliOnTerminal(std::string("send --simulate ") + Quiet + " " + A);
+        EXPECT_EQ(R.ExitStatus, 0) << R.Out;
+        EXPECT_EQ(R.Out.find('%'), std::string::npos) << R.Out;
+        EXPECT_EQ(R.Out.find("waiting"), std::string::npos) << R.Out;
+        EXPECT_EQ(R.Out.rfind("received 1 ", 0), 0u) << R.Out;
+    }
+}
+
+// The delivery goes on to its end however standard output fails, and the failure is the
+// exit status.
+TEST(CliSend, OutputFailuresDoNotCutTheDelivery)
+{
+    TScratchDir Dir;
+    const std::vector<std::uint8_t> Content = Pattern(100000);
+    const std::string A = Dir.Write("a.v64", Content);
+    const std::string Capture = Dir.File("wire.bin");
+    const std::vector<std::string> Send = {"send", "--simulate", "--events", "--capture=" + Capture, A};
+    struct TCase {
+        const char* Name;
+        std::function<TRunResult()> Run;
+        const char* Reason;
+    };
+    auto Shell = [&](const std::string& Redirect) {
+        std::vector<std::string> Args = {"-c", "exec \"$0\" \"$@\" " + Redirect, SKARVELLO_CLI};
+        Args.insert(Args.end(), Send.begin(), Send.end());
+        return RunProgram("sh", Args);
+    };
+    TCase Cases[] = {
+        {"full disk", [&] { return Shell(">/dev/full"); }, "No space left on device"},
+        {"closed descriptor", [&] { return Shell(">&-"); }, "Bad file descriptor"},
+        {"closed pipe", [&] { return CliIntoClosedPipe(Dir, Send); }, "Broken pipe"},
+    };
+    for (const TCase& C : Cases) {
+        std::remove(Capture.c_str());
+        const TRunResult R = C.Run();
+        EXPECT_EQ(R.Signal, 0) << C.Name;
+        EXPECT_EQ(R.ExitStatus, 1) << C.Name;
+        EXPECT_EQ(R.Err, std::string("Cannot write to standard output: ") + C.Reason + ".\n") << C.Name;
+        EXPECT_TRUE(Slurp(Capture) == Wire("A       V64", Content)) << C.Name;
+    }
+}
+
+TEST(CliSend, CaptureFileIsCheckedBeforeAnythingIsSent)
+{
+    TScratchDir Dir;
+    const std::vector<std::uint8_t> Content = Pattern(5000);
+    const std::string A = Dir.Write("a.v64", Content);
+    const std::string B = Dir.Write("b.v64", Pattern(10));
+    const std::string Linked = Dir.File("linked.v64");
+    ASSERT_EQ(::link(A.c_str(), Linked.c_str()), 0);
+    {
+        const std::string Bad = Dir.File("no/such/dir/wire.bin");
+        const TRunResult R = Cli({"send", "--simulate", "--capture=" + Bad, A});
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(R.Err, "Cannot write capture file " + Bad + ": No such file or directory.\n");
+    }
+    for (const std::string& Same : {A, Linked}) {
+        const TRunResult R = Cli({"send", "--simulate", "--capture", Same, B, A});
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(R.Err, "The capture file " + Same + " is the image " + A + " being sent.\n");
+        EXPECT_EQ(Slurp(A), Text(Content));
+    }
+}
+
+// The unit's own count of what it received decides, also when the link saw no fault.
+TEST(CliSend, FileTheUnitGotIncompleteFails)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(40000));
+    const std::uint64_t OnWire = 5 + 15 + 40000;
+    {
+        const TRunResult R = Cli({"send", "--simulate", "--stall-after=" + std::to_string(OnWire - 1), A});
+        EXPECT_EQ(R.ExitStatus, 1) << R.Err;
+        EXPECT_NE(R.Out.find("(incomplete: 39999 of 40000 bytes)"), std::string::npos) << R.Out;
+        EXPECT_NE(R.Err, "");
+    }
+    {
+        const TRunResult R = Cli({"send", "--simulate", "--stall-after=" + std::to_string(OnWire), A});
+        EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+        EXPECT_EQ(R.Out.find("incomplete"), std::string::npos) << R.Out;
+        EXPECT_EQ(R.Err, "");
+    }
+}
+
+TEST(CliProgram, VersionAndMessagesCarryTheProgramsName)
+{
+    const TRunResult V = Cli({"--version"});
+    EXPECT_EQ(V.ExitStatus, 0);
+    EXPECT_EQ(V.Out, std::string("skarvello-cli (") + ProductName + ") " + VersionText + "\n");
+    for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"frobnicate"}, {"send", "--port"}, {"list", "-x"}}) {
+        const TRunResult R = Cli(Args);
+        EXPECT_EQ(R.ExitStatus, 2);
+        EXPECT_EQ(R.Err.rfind("skarvello-cli: ", 0), 0u) << R.Err;
+        EXPECT_NE(R.Err.find("usage: skarvello-cli send"), std::string::npos) << R.Err;
+        EXPECT_EQ(R.Out, "");
+    }
+    const TRunResult H = RunProgram("sh", {"-c", "exec \"$0\" --help >/dev/full", SKARVELLO_CLI});
+    EXPECT_EQ(H.ExitStatus, 1);
 }
 
 } // namespace

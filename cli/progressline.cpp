@@ -1,0 +1,157 @@
+#include "cli/progressline.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "cli/escape.h"
+
+namespace {
+
+// Terminals show a UTF-8 sequence in one column (wide characters aside): count lead bytes.
+std::size_t Columns(const std::string& Text)
+{
+    std::size_t N = 0;
+    for (const char C : Text)
+        if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) ++N;
+    return N;
+}
+
+// The first Count columns of Text, not cutting a UTF-8 sequence.
+std::string FirstColumns(const std::string& Text, std::size_t Count)
+{
+    std::size_t I = 0, N = 0;
+    while (I < Text.size()) {
+        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80 && N++ == Count) break;
+        ++I;
+    }
+    return Text.substr(0, I);
+}
+
+std::string Rate(double BytesPerSecond)
+{
+    char Text[32];
+    if (BytesPerSecond >= 1024.0 * 1024.0)
+        std::snprintf(Text, sizeof Text, "%.1f MiB/s", BytesPerSecond / (1024.0 * 1024.0));
+    else
+        std::snprintf(Text, sizeof Text, "%.1f KiB/s", BytesPerSecond / 1024.0);
+    return Text;
+}
+
+std::string Duration(double Seconds)
+{
+    const auto Whole = static_cast<std::uint64_t>(std::ceil(Seconds));
+    char Text[32];
+    if (Whole >= 3600)
+        std::snprintf(Text, sizeof Text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(Whole / 3600),
+                      static_cast<unsigned long long>(Whole / 60 % 60),
+                      static_cast<unsigned long long>(Whole % 60));
+    else
+        std::snprintf(Text, sizeof Text, "%llu:%02llu", static_cast<unsigned long long>(Whole / 60),
+                      static_cast<unsigned long long>(Whole % 60));
+    return Text;
+}
+
+std::size_t TerminalWidth(std::FILE* To)
+{
+    winsize Size{};
+    if (::ioctl(::fileno(To), TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0) return Size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+std::string ProgressText(const TProgressState& S, std::size_t Width)
+{
+    std::string Rest = "  " + std::to_string(S.Percent) + "%  " + std::to_string(S.Sent) + " of " +
+                       std::to_string(S.Size) + " bytes";
+    // Too early for a rate that means anything.
+    if (S.Seconds >= 0.5 && S.TotalSent > 0) {
+        const double PerSecond = static_cast<double>(S.TotalSent) / S.Seconds;
+        Rest += "  " + Rate(PerSecond) + "  " +
+                Duration(static_cast<double>(S.Total - std::min(S.TotalSent, S.Total)) / PerSecond) + " left";
+    } else {
+        Rest += "  --  --:-- left";
+    }
+    std::string Head;
+    if (S.FileCount > 1) Head = std::to_string(S.FileNumber) + "/" + std::to_string(S.FileCount) + " ";
+    std::string Name = S.Name;
+    const std::size_t Room = Width > 1 ? Width - 1 : 0;
+    const std::size_t Fixed = Columns(Head) + Columns(Rest);
+    if (Fixed + Columns(Name) > Room) {
+        const std::size_t Keep = Room > Fixed + 3 ? Room - Fixed - 3 : 0;
+        Name = FirstColumns(Name, Keep) + "...";
+    }
+    return Head + Name + Rest;
+}
+
+TProgressLine::TProgressLine(std::FILE* To, const std::vector<std::string>& Files, std::string WaitingText)
+    : FTo(To), FWaitingText(std::move(WaitingText)), FStart(std::chrono::steady_clock::now())
+{
+    for (const std::string& File : Files) {
+        struct stat Info {};
+        const std::uint64_t Size =
+            ::stat(File.c_str(), &Info) == 0 ? static_cast<std::uint64_t>(Info.st_size) : 0;
+        const std::size_t Slash = File.find_last_of('/');
+        FNames.push_back(EscapeName(Slash == std::string::npos ? File : File.substr(Slash + 1)));
+        FSizes.push_back(Size);
+        FTotal += Size;
+    }
+    FBlocks.assign(Files.size(), 0);
+}
+
+void TProgressLine::Show(TGameDoctorAction Action, std::uint8_t FileNumber, std::uint8_t Progress)
+{
+    const auto Now = std::chrono::steady_clock::now();
+    if (Action == gdaSynchronizing) {
+        Draw(FWaitingText);
+        return;
+    }
+    if (Action == gdaSynchronized) {
+        FStart = Now;
+        FLastFile = 0;
+    }
+    // FileNumber is one byte: past 255 entries it wraps, and the line shows the first 255.
+    const std::size_t Index = FileNumber == 0 ? 0 : std::min<std::size_t>(FileNumber, FSizes.size()) - 1;
+    if (Action == gdaSending) ++FBlocks[Index];
+    TProgressState S;
+    S.Name = FNames[Index];
+    S.FileNumber = Index + 1;
+    S.FileCount = FSizes.size();
+    S.Percent = Action == gdaSending ? Progress : 0;
+    S.Size = FSizes[Index];
+    S.Sent = std::min<std::uint64_t>(FBlocks[Index] * BlockSize, S.Size);
+    for (std::size_t I = 0; I < Index; ++I) S.TotalSent += FSizes[I];
+    S.TotalSent += S.Sent;
+    S.Total = FTotal;
+    S.Seconds = std::chrono::duration<double>(Now - FStart).count();
+    // A block takes a few microseconds with the simulated unit: redraw when the figures a
+    // reader follows change, or a few times a second for the rate.
+    if (S.FileNumber == FLastFile && S.Percent == FLastPercent &&
+        Now - FLastDraw < std::chrono::milliseconds(250))
+        return;
+    FLastFile = S.FileNumber;
+    FLastPercent = S.Percent;
+    FLastDraw = Now;
+    Draw(ProgressText(S, TerminalWidth(FTo)));
+}
+
+void TProgressLine::Draw(const std::string& Line)
+{
+    const std::size_t Width = Columns(Line);
+    const std::size_t Pad = FDrawnWidth > Width ? FDrawnWidth - Width : 0;
+    std::fprintf(FTo, "\r%s%s", Line.c_str(), std::string(Pad, ' ').c_str());
+    std::fflush(FTo);
+    FDrawnWidth = Width;
+    FDrawn = true;
+}
+
+void TProgressLine::End()
+{
+    if (!FDrawn) return;
+    std::fputc('\n', FTo);
+    std::fflush(FTo);
+    FDrawn = false;
+}

@@ -1,0 +1,65 @@
+#include "cli/escape.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The decoding a script does: "\\" and "\xHH", nothing else.
+std::string Unescape(const std::string& Text)
+{
+    std::string Out;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] != '\\') {
+            Out += Text[I];
+        } else if (Text.at(I + 1) == '\\') {
+            Out += '\\';
+            ++I;
+        } else {
+            EXPECT_EQ(Text.at(I + 1), 'x') << Text;
+            Out += static_cast<char>(std::stoi(Text.substr(I + 2, 2), nullptr, 16));
+            I += 3;
+        }
+    }
+    return Out;
+}
+
+TEST(EscapeName, HidesWhatIsNotPrintableUtf8AndGivesBackTheBytes)
+{
+    const std::pair<std::string, std::string> Cases[] = {
+        {"game.v64", "game.v64"},
+        {"back\\slash", "back\\\\slash"},
+        {"\\x41", "\\\\x41"},
+        {"tab\there\nnew", "tab\\x09here\\x0Anew"},
+        {"del\x7f", "del\\x7F"},
+        {"bad\xff.v64", "bad\\xFF.v64"},
+        {"bad\xfe.v64", "bad\\xFE.v64"},
+        {"nel\xc2\x85", "nel\\xC2\\x85"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\xC2\\x9B31m"},
+        {"esc\x1b[31m", "esc\\x1B[31m"},
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\xE2\\x80\\xA8ps\\xE2\\x80\\xA9"},
+        {"stra\xc3\x9f"
+         "e",
+         "stra\xc3\x9f"
+         "e"},
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+        {"pad\xf0\x9f\x8e\xae", "pad\xf0\x9f\x8e\xae"},
+        {"overlong\xc0\xaf", "overlong\\xC0\\xAF"},
+        {"surrogate\xed\xa0\x80", "surrogate\\xED\\xA0\\x80"},
+        {"beyond\xf4\x90\x80\x80", "beyond\\xF4\\x90\\x80\\x80"},
+        {"cut\xe2\x80", "cut\\xE2\\x80"},
+        {"lone\x80"
+         "a",
+         "lone\\x80a"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"", ""},
+    };
+    for (const auto& [Raw, Shown] : Cases) {
+        const std::string Escaped = EscapeName(Raw);
+        EXPECT_EQ(Escaped, Shown);
+        EXPECT_EQ(Unescape(Escaped), Raw) << Shown;
+    }
+}
+
+} // namespace
