@@ -175,6 +175,8 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(562, 296);
+    setWindowTitle(QStringLiteral("About Skarvello"));
+    CloseOnEscape([this] { Label3Click(); });
     CentreOnScreen();
 
     Panel1 = new TPanel(this, QRect(0, 0, 562, 296), bvRaised, bvLowered, 2);

@@ -4,6 +4,7 @@
 
 #include "form.h"
 #include "longwork.h"
+#include "programicon.h"
 
 namespace {
 QString& Title()
@@ -34,6 +35,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Hiding the last secondary window must not end the run; only the main window does.
     setQuitOnLastWindowClosed(false);
+    setWindowIcon(ProgramIcon());
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event)

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
 #include "application.h"
 #include "longwork.h"
@@ -32,6 +33,12 @@ void TForm::CentreOnScreen()
         const QRect R = S->geometry();
         move(R.left() + (R.width() - width()) / 2, R.top() + (R.height() - height()) / 2);
     }
+}
+
+void TForm::CloseOnEscape(std::function<void()> Action)
+{
+    auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(Escape, &QShortcut::activated, this, [Action = std::move(Action)] { Guarded(Action); });
 }
 
 void TForm::Show()
@@ -116,6 +123,8 @@ void TForm::closeEvent(QCloseEvent* E)
     // The window manager's close goes the same way as the program's own; Close decides
     // whether the window hides or the run ends.
     E->ignore();
+    // A disabled window cannot be closed by the user (the window manager's close, Alt+F4).
+    if (!FEnabled) return;
     Guarded([this] { Close(); });
 }
 

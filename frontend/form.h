@@ -2,6 +2,7 @@
 // TForm: a top-level window of the program with the window operations all windows share.
 #include <QEvent>
 #include <QWidget>
+#include <functional>
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     bool IsMainForm() const;
     // Centres the window on the primary screen.
     void CentreOnScreen();
+    // Escape does what the window's close label does.
+    void CloseOnEscape(std::function<void()> Action);
 
 protected:
     // Runs each time the window becomes the program's active window.

@@ -63,6 +63,12 @@ void THighlightGroup::Highlight(THighlightLabel* Label)
 
 bool THighlightGroup::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::MouseMove && FSurfaces.contains(static_cast<QWidget*>(Watched))) HideAll();
+    if (Event->type() != QEvent::MouseMove || !FSurfaces.contains(static_cast<QWidget*>(Watched)))
+        return QObject::eventFilter(Watched, Event);
+    // A control on the surface (a check box, a radio button) passes a move it does not use on
+    // to the surface; the pointer is over the control then, not over the background.
+    const QPoint At = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    const QWidget* Under = static_cast<QWidget*>(Watched)->childAt(At);
+    if (!Under || Under->focusPolicy() == Qt::NoFocus) HideAll();
     return QObject::eventFilter(Watched, Event);
 }

@@ -16,6 +16,8 @@ TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(121, 219);
+    setWindowTitle(QStringLiteral("Skarvello Menu"));
+    CloseOnEscape([this] { Close(); });
 
     Panel1 = new TPanel(this, QRect(0, 0, 121, 219), bvRaised, bvRaised, 1);
     Image1 = new QLabel(Panel1);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QSettings>
+#include <QStyleFactory>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "application.h"
 #include "catalogue/mainform.h"
 #include "catalogue/ui/browse.h"
+#include "fieldstyle.h"
 #include "theme.h"
 #include "windowset.h"
 
@@ -75,6 +77,8 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
+    setWindowTitle(QStringLiteral("Skarvello Preferences"));
+    CloseOnEscape([this] { label1Click(); });
     CentreOnScreen();
 
     Panel1 = new TPanel(this, QRect(0, 0, 316, 280), bvRaised, bvLowered, 2);
@@ -93,6 +97,9 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     DriveComboBox1 = new TDriveComboBox(TabSheet1);
     DriveComboBox1->setGeometry(0, 16, 289, 19);
+    auto* FieldStyle = new TFieldComboStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    FieldStyle->setParent(DriveComboBox1);
+    DriveComboBox1->setStyle(FieldStyle);
     DirectoryListBox1 = new TDirectoryListBox(TabSheet1);
     DirectoryListBox1->setGeometry(0, 40, 289, 137);
     DirectoryListBox1->Drives = DriveComboBox1->Drives();

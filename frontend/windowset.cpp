@@ -1,6 +1,8 @@
 #include "windowset.h"
 
 #include <QCoreApplication>
+#include <QWindow>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "about.h"
@@ -21,6 +23,14 @@ void CreateWindowSet(TPortIO& PortIO)
     FAbout = new TFAbout;
     FPrefs = new TFPrefs;
     FMenu = new TFMenu;
+    // Transient for the main window, so that the window manager keeps them above it and shows
+    // the four as one program. Not children of it as widgets: the secondary windows keep
+    // their own input, activation and placement.
+    FMain->winId();
+    for (TForm* W : std::initializer_list<TForm*>{FAbout, FPrefs, FMenu}) {
+        W->winId();
+        W->windowHandle()->setTransientParent(FMain->windowHandle());
+    }
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, FMain,
                      [] { StoreLastDirectory(FMain->Directory()); });

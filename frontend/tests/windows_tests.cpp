@@ -55,6 +55,14 @@ private:
     std::function<void()> FSeen;
 };
 
+// Until the window has the desktop's focus. Qt counts a window transient for the active one
+// as active already, before it is shown, activated and able to take input.
+bool WaitActive(QWidget* W)
+{
+    return QTest::qWaitFor(
+        [W] { return W->windowHandle() && QGuiApplication::focusWindow() == W->windowHandle(); });
+}
+
 std::string Cwd() { return std::filesystem::current_path().string(); }
 
 int RowOf(const std::string& RealName)
@@ -110,7 +118,7 @@ class TWindowsTests : public QObject {
         CreateWindowSet(Unit);
         FMain->OnDelivered = [this] { ++Delivered; };
         FMain->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FMain));
+        QVERIFY(WaitActive(FMain));
     }
 
     // Ends a run the way a user does, with "Quit Program", through the event loop.
@@ -121,7 +129,7 @@ class TWindowsTests : public QObject {
             [] {
                 FMain->SpeedButton1->click();
                 FMenu->Show();
-                QVERIFY(QTest::qWaitForWindowActive(FMenu));
+                QVERIFY(WaitActive(FMenu));
                 Click(FMenu->Label3);
             },
             Qt::QueuedConnection);
@@ -131,7 +139,7 @@ class TWindowsTests : public QObject {
     void OpenMenu()
     {
         Click(FMain->SpeedButton1);
-        QVERIFY(QTest::qWaitForWindowActive(FMenu));
+        QVERIFY(WaitActive(FMenu));
     }
 
     void ClearSettings()
@@ -312,9 +320,9 @@ private slots:
         FMain->move(FMain->pos() + QPoint(40, 30));
         QCOMPARE(FMenu->frameGeometry().topLeft(), QPoint(Main.left() + 5, Main.bottom() + 1 - 239));
         FMain->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FMain));
+        QVERIFY(WaitActive(FMain));
         FMenu->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FMenu));
+        QVERIFY(WaitActive(FMenu));
         QCOMPARE(FMenu->frameGeometry().topLeft(),
                  FMain->frameGeometry().bottomLeft() + QPoint(5, 1 - 20 - 219));
         for (TBevel* B : {FMenu->Bevel1, FMenu->Bevel2, FMenu->Bevel3, FMenu->Bevel4}) QVERIFY(B->isHidden());
@@ -339,7 +347,7 @@ private slots:
         for (int Opening = 0; Opening < 2; ++Opening) {
             OpenMenu();
             Click(Item);
-            QVERIFY(QTest::qWaitForWindowActive(Window));
+            QVERIFY(WaitActive(Window));
             QVERIFY(FMenu->isHidden());
             QVERIFY(Item->Frame()->isHidden());
             QVERIFY(!FMain->Enabled());
@@ -356,7 +364,7 @@ private slots:
             Click(CloseLabel);
             QVERIFY(Window->isHidden());
             QVERIFY(FMain->Enabled());
-            QVERIFY(QTest::qWaitForWindowActive(FMain));
+            QVERIFY(WaitActive(FMain));
         }
     }
 
@@ -378,6 +386,8 @@ private slots:
                                                  << "Panel2" << QPoint(148, 256) << true;
         QTest::newRow("prefs: Directories page") << "prefs"
                                                  << "TabSheet1" << QPoint(260, 190) << true;
+        QTest::newRow("prefs: check box") << "prefs"
+                                          << "CheckBox1" << QPoint(60, 8) << false;
         QTest::newRow("prefs: Printer Options page") << "prefs"
                                                      << "TabSheet3" << QPoint(200, 150) << true;
         QTest::newRow("prefs: outer bevel") << "prefs"
@@ -407,14 +417,14 @@ private slots:
             {"menu Panel1", FMenu->Panel1},         {"menu Image1", FMenu->Image1},
             {"prefs Panel1", FPrefs->Panel1},       {"prefs Panel2", FPrefs->Panel2},
             {"prefs Panel3", FPrefs->Panel3},       {"prefs TabSheet1", FPrefs->TabSheet1},
-            {"prefs TabSheet3", FPrefs->TabSheet3}, {"about Panel1", FAbout->Panel1},
-            {"about Panel2", FAbout->Panel2},       {"about Image1", FAbout->Image1},
-            {"about Memo1", FAbout->Memo1}};
+            {"prefs TabSheet3", FPrefs->TabSheet3}, {"prefs CheckBox1", FPrefs->CheckBox1},
+            {"about Panel1", FAbout->Panel1},       {"about Panel2", FAbout->Panel2},
+            {"about Image1", FAbout->Image1},       {"about Memo1", FAbout->Memo1}};
         QWidget* Over = Surfaces.value(Window + ' ' + Surface);
         QVERIFY(Over);
         if (Surface == "TabSheet3") FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
         Form->Show();
-        QVERIFY(QTest::qWaitForWindowActive(Form));
+        QVERIFY(WaitActive(Form));
         const QPoint Point = Over->mapTo(Form, At);
         QCOMPARE(Form->childAt(Point), Over);
 
@@ -430,6 +440,74 @@ private slots:
     {
         QuitThroughMenu();
         QVERIFY(FMain->isVisible()); // the run ends; nothing was hidden on the way
+    }
+
+    void SecondaryWindowsBelongToTheMainWindow()
+    {
+        QSet<QString> Titles;
+        for (TForm* W :
+             {static_cast<TForm*>(FMenu), static_cast<TForm*>(FPrefs), static_cast<TForm*>(FAbout)}) {
+            W->winId();
+            QVERIFY(W->windowHandle());
+            QCOMPARE(W->windowHandle()->transientParent(), FMain->windowHandle());
+            QVERIFY(!W->windowTitle().isEmpty());
+            Titles << W->windowTitle();
+        }
+        QCOMPARE(Titles.size(), 3);
+        for (TForm* W : {static_cast<TForm*>(FMain), static_cast<TForm*>(FMenu), static_cast<TForm*>(FPrefs),
+                         static_cast<TForm*>(FAbout)})
+            QVERIFY(!W->windowIcon().pixmap(32).isNull());
+    }
+
+    void EscapeClosesTheSecondaryWindows_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("menu") << "";
+        QTest::newRow("preferences") << "Preferences";
+        QTest::newRow("about") << "About Program";
+    }
+    void EscapeClosesTheSecondaryWindows()
+    {
+        QFETCH(QString, Command);
+        OpenMenu();
+        TForm* Window = FMenu;
+        if (!Command.isEmpty()) {
+            const bool Prefs = Command == "Preferences";
+            Click(Prefs ? FMenu->Label4 : FMenu->Label2);
+            Window = Prefs ? static_cast<TForm*>(FPrefs) : static_cast<TForm*>(FAbout);
+            QVERIFY(WaitActive(Window));
+        }
+        QTest::keyClick(Window, Qt::Key_Escape);
+        QVERIFY(Window->isHidden());
+        QVERIFY(FMain->Enabled());
+        QVERIFY(WaitActive(FMain));
+    }
+
+    void TheDisabledMainWindowRefusesTheWindowManagersClose()
+    {
+        auto CloseMain = [] {
+            QCloseEvent Close;
+            QCoreApplication::sendEvent(FMain->windowHandle(), &Close);
+        };
+        QMetaObject::invokeMethod(
+            FMain,
+            [&] {
+                OpenMenu();
+                Click(FMenu->Label2);
+                QVERIFY(WaitActive(FAbout));
+                CloseMain();
+                QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(FMain->isVisible());
+        QVERIFY(FAbout->isVisible());
+
+        // Enabled again, it closes as any window does, and the run ends.
+        Click(FAbout->Label3);
+        QVERIFY(FMain->Enabled());
+        QMetaObject::invokeMethod(FMain, CloseMain, Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void RememberLastDirectorySwitchesTheDirectoryControls()
@@ -448,6 +526,10 @@ private slots:
                 QCOMPARE(W->palette().color(QPalette::Disabled, QPalette::Base),
                          Remember ? clInactiveBorder() : clWindow());
             QCOMPARE(FPrefs->Label2->palette().color(QPalette::Active, QPalette::WindowText), clWindowText());
+            // The drive picker's field as drawn, left of its arrow button, which keeps the face colour.
+            const QImage Picker = FPrefs->DriveComboBox1->grab().toImage();
+            QCOMPARE(Picker.pixelColor(Picker.width() - 22, 3), Remember ? clInactiveBorder() : clWindow());
+            QCOMPARE(Picker.pixelColor(Picker.width() - 8, 4), clBtnFace());
         }
     }
 
@@ -466,7 +548,7 @@ private slots:
     {
         OpenMenu();
         Click(FMenu->Label4);
-        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        QVERIFY(WaitActive(FPrefs));
         FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
         Click(FPrefs->RadioButton2);
         FPrefs->CheckBox1->setChecked(true);
@@ -475,7 +557,7 @@ private slots:
 
         OpenMenu();
         Click(FMenu->Label4);
-        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        QVERIFY(WaitActive(FPrefs));
         QCOMPARE(FPrefs->PageControl1->currentWidget(), FPrefs->TabSheet3);
         QVERIFY(FPrefs->RadioButton2->isChecked());
         QVERIFY(FPrefs->CheckBox1->isChecked());
@@ -488,7 +570,7 @@ private slots:
     {
         FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
         FPrefs->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FPrefs));
+        QVERIFY(WaitActive(FPrefs));
         Click(FPrefs->RadioButton2);
         QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
         QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT2Base);
@@ -574,7 +656,7 @@ private slots:
         const QColor Blue(0, 0, 255), Red(255, 0, 0);
         FMain->Disable();
         FAbout->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FAbout));
+        QVERIFY(WaitActive(FAbout));
         QWindow* W = FAbout->windowHandle();
         QCOMPARE(FAbout->Label1->FontColor(), Blue);
         QCOMPARE(FAbout->Label2->FontColor(), Blue);
@@ -609,7 +691,7 @@ private slots:
         QVERIFY(FAbout->isHidden());
         QVERIFY(FMain->Enabled());
         FAbout->Show();
-        QVERIFY(QTest::qWaitForWindowActive(FAbout));
+        QVERIFY(WaitActive(FAbout));
         QCOMPARE(FAbout->Label1->FontColor(), Red);
         QCOMPARE(FAbout->Label2->FontColor(), Red);
         FAbout->Close();
