@@ -2,9 +2,12 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
 
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
@@ -19,6 +22,8 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(Option, Index);
         Option->text.replace(QChar(0), QLatin1Char(' '));
+        // The grid frames the whole focused row itself.
+        Option->state &= ~QStyle::State_HasFocus;
     }
 };
 
@@ -95,8 +100,141 @@ void TStringGrid::PlaceHeader()
 
 int TStringGrid::Row() const
 {
+    const QModelIndexList Selected = selectionModel()->selectedRows();
+    if (!Selected.isEmpty()) return Selected.first().row();
     const int R = currentRow();
     return R < 0 ? FFixedRows : R;
+}
+
+QModelIndex TStringGrid::moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers)
+{
+    const int First = FFixedRows, Last = rowCount() - 1;
+    if (Last < First) return {};
+    const int Current = std::clamp(Row(), First, Last);
+    int Target = Current;
+    // The row is the selection: sideways keys move between rows, Home and End go to the
+    // first and the last row.
+    switch (Action) {
+    case MoveUp:
+    case MoveLeft: Target = Current - 1; break;
+    case MoveDown:
+    case MoveRight: Target = Current + 1; break;
+    case MoveHome: Target = First; break;
+    case MoveEnd: Target = Last; break;
+    case MovePageUp:
+    case MovePageDown: {
+        const QModelIndex Paged = QTableWidget::moveCursor(Action, Modifiers);
+        if (Paged.isValid()) Target = Paged.row();
+        break;
+    }
+    default: break;
+    }
+    return model()->index(std::clamp(Target, First, Last), 0);
+}
+
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& Index,
+                                                                  const QEvent* Event) const
+{
+    // No toggling, extending or clearing: a press, a drag or a key selects the row it reaches.
+    if (!Index.isValid() || Index.row() < FFixedRows) return QItemSelectionModel::NoUpdate;
+    if (Event && Event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void TStringGrid::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected)
+{
+    QTableWidget::selectionChanged(Selected, Deselected);
+    KeepOneRowSelected();
+}
+
+void TStringGrid::KeepOneRowSelected()
+{
+    if (rowCount() <= FFixedRows) return;
+    const QModelIndexList Rows = selectionModel()->selectedRows();
+    const int Current = currentRow();
+    if (Rows.isEmpty()) {
+        selectRow(Current >= FFixedRows ? Current : FFixedRows);
+    } else if (Rows.first().row() != Current) {
+        // A drag moves the selection without the current cell; the two go together here.
+        selectionModel()->setCurrentIndex(model()->index(Rows.first().row(), 0),
+                                          QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TStringGrid::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
+    KeepTopRowWhole();
+}
+
+void TStringGrid::scrollContentsBy(int Dx, int Dy)
+{
+    QTableWidget::scrollContentsBy(Dx, Dy);
+    KeepTopRowWhole();
+}
+
+void TStringGrid::KeepTopRowWhole()
+{
+    // Scrolled to the end, the table puts the last row against the bottom edge, which leaves a
+    // part of a row under the fixed row; the top row stays whole instead, the gap goes below.
+    const QScrollBar* Bar = verticalScrollBar();
+    if (verticalScrollMode() != ScrollPerItem || Bar->maximum() <= 0 || Bar->value() != Bar->maximum())
+        return;
+    const int Offset = verticalHeader()->offset();
+    verticalHeader()->setOffsetToSectionPosition(Bar->value());
+    if (verticalHeader()->offset() != Offset) viewport()->update();
+}
+
+void TStringGrid::paintEvent(QPaintEvent* E)
+{
+    QTableWidget::paintEvent(E);
+    const int R = Row();
+    if (!hasFocus() || R < FFixedRows || R >= rowCount()) return;
+    const int Left = columnViewportPosition(0);
+    const int Last = columnCount() - 1;
+    const int Right = std::min(columnViewportPosition(Last) + columnWidth(Last), viewport()->width());
+    QStyleOptionFocusRect Focus;
+    Focus.initFrom(this);
+    Focus.rect = QRect(Left, rowViewportPosition(R), Right - Left, rowHeight(R));
+    Focus.backgroundColor = palette().color(QPalette::Highlight);
+    QPainter G(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, &G, this);
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* E)
+{
+    QTableWidget::focusInEvent(E);
+    viewport()->update();
+}
+
+void TStringGrid::focusOutEvent(QFocusEvent* E)
+{
+    QTableWidget::focusOutEvent(E);
+    viewport()->update();
+}
+
+QString TStringGrid::ShownText(int Row, int Col) const
+{
+    return Cell(Col, Row).replace(QChar(0), QLatin1Char(' '));
+}
+
+bool TStringGrid::viewportEvent(QEvent* E)
+{
+    if (E->type() != QEvent::ToolTip) return QTableWidget::viewportEvent(E);
+    // A text cut by its column (an error row's message) can still be read in full.
+    const auto* Help = static_cast<QHelpEvent*>(E);
+    const QModelIndex Index = indexAt(Help->pos());
+    const QString Text = Index.isValid() ? ShownText(Index.row(), Index.column()) : QString();
+    const QRect Shown = visualRect(Index) & viewport()->rect();
+    const int Margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (!Text.isEmpty() && fontMetrics().horizontalAdvance(Text.trimmed()) + Margins > Shown.width()) {
+        QToolTip::showText(Help->globalPos(), Text.trimmed(), viewport(), Shown);
+    } else {
+        QToolTip::hideText();
+        E->ignore();
+    }
+    return true;
 }
 
 QString TStringGrid::Cell(int Col, int Row) const

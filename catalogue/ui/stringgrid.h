@@ -6,7 +6,9 @@
 
 class TGridHeaderStrip;
 
-// The catalogue grid: header row, one row per listed file, whole-row selection.
+// The catalogue grid: header row, one row per listed file, whole-row selection. Once it has a
+// row below the header, exactly one row is selected, whatever the mouse or the keyboard does;
+// it scrolls up and down only.
 // Row 0 is the fixed header row; it is painted by a strip above the scrolling rows, so it
 // stays in place while the body scrolls.
 class TStringGrid : public QTableWidget {
@@ -28,9 +30,24 @@ public:
     // The widget that paints the fixed row above the body.
     QWidget* FixedRowStrip() const;
 
+protected:
+    QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
+                                                         const QEvent* Event) const override;
+    void selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int Dx, int Dy) override;
+    void paintEvent(QPaintEvent* E) override;
+    void focusInEvent(QFocusEvent* E) override;
+    void focusOutEvent(QFocusEvent* E) override;
+    bool viewportEvent(QEvent* E) override;
+
 private:
     TGridHeaderStrip* FHeader;
     std::vector<std::string> FRowFileNames;
     int FFixedRows = 1;
     void PlaceHeader();
+    void KeepOneRowSelected();
+    void KeepTopRowWhole();
+    QString ShownText(int Row, int Col) const;
 };

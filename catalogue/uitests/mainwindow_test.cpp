@@ -1,5 +1,7 @@
 // The main window driven as a user drives it: through its window handle, on real directories.
 #include <QComboBox>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -57,6 +59,41 @@ struct TPaintCounter : QObject {
     {
         Paints += E->type() == QEvent::Paint;
         return false;
+    }
+};
+
+// A grid set up as the window sets it up, holding Files listed files, alone in a window.
+struct TGridFixture {
+    QWidget Host;
+    TStringGrid* Grid = new TStringGrid(&Host);
+    explicit TGridFixture(int Files)
+    {
+        Host.resize(409, 361);
+        Grid->setGeometry(0, 0, 409, 361);
+        Grid->setFont(FormFont());
+        Grid->SetDefaultRowHeight(16);
+        const int Widths[] = {150, 175, 100};
+        for (int C = 0; C < 3; ++C) Grid->SetColWidth(C, Widths[C]);
+        Grid->SetRowCount(Files + 1);
+        for (int R = 1; R <= Files; ++R) {
+            Grid->SetCell(0, R, QString("GAME%1.V64").arg(R));
+            Grid->SetCell(1, R, "SOME GAME           ");
+            Grid->SetCell(2, R, "32 MBit");
+        }
+        Grid->SetFixedRows(1);
+        Host.show();
+        Host.activateWindow();
+        Grid->setFocus();
+    }
+    QPoint At(QPoint InViewport) const { return Grid->viewport()->mapTo(&Host, InViewport); }
+    QPoint RowAt(int Row, int Col = 1) const
+    {
+        return At(Grid->visualRect(Grid->model()->index(Row, Col)).center());
+    }
+    QPoint BelowLastRow() const
+    {
+        const int Last = Grid->rowCount() - 1;
+        return At({50, Grid->rowViewportPosition(Last) + Grid->rowHeight(Last) + 4});
     }
 };
 
@@ -347,6 +384,118 @@ private slots:
         const int NotesRow = int(Column(G, 0).indexOf("NOTES.TXT")) + 1;
         QCOMPARE(G->Cell(1, NotesRow), QString("ILLEGAL NAME"));
         Choose(FMain->FilterComboBox1, 0);
+    }
+
+    void gridKeepsOneWholeRowSelectedAndScrollsOnlyUpAndDown()
+    {
+        enum TExpect { Keep, First, Last, Next, Previous, Any };
+        using TAct = std::function<void(TGridFixture&)>;
+        auto Key = [](Qt::Key K, Qt::KeyboardModifiers M = {}) {
+            return TAct([=](TGridFixture& F) { QTest::keyClick(F.Host.windowHandle(), K, M); });
+        };
+        auto Click = [](auto Where, Qt::KeyboardModifiers M = {}) {
+            return TAct([=](TGridFixture& F) {
+                QTest::mouseClick(F.Host.windowHandle(), Qt::LeftButton, M, Where(F));
+            });
+        };
+        auto Drag = [](auto To) {
+            return TAct([=](TGridFixture& F) {
+                QWindow* W = F.Host.windowHandle();
+                QTest::mousePress(W, Qt::LeftButton, {}, F.RowAt(2));
+                QTest::mouseMove(W, To(F));
+                QTest::mouseRelease(W, Qt::LeftButton, {}, To(F));
+            });
+        };
+        auto Below = [](const TGridFixture& F) { return F.BelowLastRow(); };
+        auto Selected = [](const TGridFixture& F) { return F.RowAt(2); };
+        auto Third = [](const TGridFixture& F) { return F.RowAt(3); };
+        auto ThirdsLastColumn = [](const TGridFixture& F) { return F.RowAt(3, 2); };
+        const struct {
+            const char* Name;
+            TAct Act;
+            TExpect Expect;
+        } Cases[] = {
+            {"click below the last row", Click(Below), Keep},
+            {"ctrl+click on the selected row", Click(Selected, Qt::ControlModifier), Keep},
+            {"ctrl+click on another row", Click(Third, Qt::ControlModifier), Next},
+            {"shift+click on another row", Click(Third, Qt::ShiftModifier), Next},
+            {"click in the cut last column, then wait for the view's delayed scroll",
+             [=](TGridFixture& F) {
+                 Click(ThirdsLastColumn)(F);
+                 QTest::qWait(QApplication::doubleClickInterval() + 200);
+             },
+             Next},
+            {"drag to another row", Drag(Third), Next},
+            {"drag below the last row", Drag(Below), Any},
+            {"ctrl+space", Key(Qt::Key_Space, Qt::ControlModifier), Keep},
+            {"space", Key(Qt::Key_Space), Keep},
+            {"ctrl+a", Key(Qt::Key_A, Qt::ControlModifier), Keep},
+            {"home", Key(Qt::Key_Home), First},
+            {"end", Key(Qt::Key_End), Last},
+            {"ctrl+home", Key(Qt::Key_Home, Qt::ControlModifier), First},
+            {"ctrl+end", Key(Qt::Key_End, Qt::ControlModifier), Last},
+            {"shift+end", Key(Qt::Key_End, Qt::ShiftModifier), Last},
+            {"right", Key(Qt::Key_Right), Next},
+            {"left", Key(Qt::Key_Left), Previous},
+            {"down", Key(Qt::Key_Down), Next},
+            {"ctrl+down", Key(Qt::Key_Down, Qt::ControlModifier), Any},
+            {"page up", Key(Qt::Key_PageUp), First},
+            {"page down", Key(Qt::Key_PageDown), Any},
+        };
+        for (const int Files : {3, 40}) {
+            TGridFixture F(Files);
+            QVERIFY(QTest::qWaitForWindowActive(&F.Host));
+            TStringGrid* G = F.Grid;
+            const int ViewHeight = G->viewport()->height();
+            for (const auto& C : Cases) {
+                const QByteArray Where = QByteArray(C.Name) + " with " + QByteArray::number(Files) + " files";
+                G->SetFixedRows(1);
+                QTest::mouseClick(F.Host.windowHandle(), Qt::LeftButton, {}, F.RowAt(2));
+                QCOMPARE(G->Row(), 2);
+                C.Act(F);
+                const QModelIndexList Rows = G->selectionModel()->selectedRows();
+                QVERIFY2(Rows.size() == 1, Where);
+                QVERIFY2(Rows[0].row() == G->Row(), Where);
+                const int Expected[] = {2, 1, Files, 3, 1, G->Row()};
+                QVERIFY2(G->Row() == Expected[C.Expect], Where);
+                QVERIFY2(G->horizontalScrollBar()->value() == 0 && G->columnViewportPosition(0) == 0, Where);
+                // The selected row shows whole, and so does the top row: nothing of a row
+                // peeks out under the fixed row.
+                const int Y = G->rowViewportPosition(G->Row());
+                QVERIFY2(Y >= 0 && Y + G->rowHeight(G->Row()) <= ViewHeight, Where);
+                QVERIFY2(G->rowViewportPosition(G->rowAt(0)) == 0, Where);
+            }
+        }
+    }
+
+    void gridFocusFramesTheRowAndCutTextsShowInFull()
+    {
+        TGridFixture F(3);
+        QVERIFY(QTest::qWaitForWindowActive(&F.Host));
+        TStringGrid* G = F.Grid;
+        const QString Error = "BAD SHIT (ERROR 5: Input/output error)";
+        G->SetCell(1, 2, Error);
+        QTest::mouseClick(F.Host.windowHandle(), Qt::LeftButton, {}, F.RowAt(2, 0));
+
+        // The focus frame runs along the whole row, the last column included.
+        const QImage Shot = G->viewport()->grab().toImage();
+        const int Top = G->rowViewportPosition(2);
+        const QColor Highlight = G->palette().color(QPalette::Highlight);
+        int Framed = 0;
+        for (int X = G->columnViewportPosition(2); X < G->viewport()->width() - 2; ++X)
+            Framed += Shot.pixelColor(X, Top) != Highlight;
+        QVERIFY(Framed > 10);
+
+        // A tooltip shows a cell's text only where the column cuts it.
+        auto Tip = [&](int Row, int Col) {
+            const QPoint P = G->visualRect(G->model()->index(Row, Col)).center();
+            QHelpEvent E(QEvent::ToolTip, P, G->viewport()->mapToGlobal(P));
+            QApplication::sendEvent(G->viewport(), &E);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(Tip(1, 1), QString());
+        QCOMPARE(Tip(2, 1), Error);
+        QToolTip::hideText();
     }
 
     void progressHandlerTexts()
