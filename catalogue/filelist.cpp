@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,15 +59,43 @@ std::string_view TrimBlanks(std::string_view Text)
     throw EInOutError(Code, "Cannot read directory " + Directory + ": " + std::strerror(Code));
 }
 
+// Opens Path one piece at a time, each piece shorter than PATH_MAX and ending at a separator,
+// so only a single name longer than the system allows fails for its length.
+int OpenDirectoryPath(const std::string& Path)
+{
+    std::string_view Rest(Path);
+    int Fd = AT_FDCWD;
+    do {
+        std::string_view Piece = Rest;
+        if (Piece.size() >= PATH_MAX) {
+            const std::size_t Cut = Rest.rfind('/', PATH_MAX - 2);
+            if (Cut != std::string_view::npos) Piece = Rest.substr(0, Cut + 1);
+        }
+        const int Next = ::openat(Fd, std::string(Piece).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int Code = errno;
+        if (Fd != AT_FDCWD) ::close(Fd);
+        if (Next < 0) throw EInOutError(Code, std::strerror(Code));
+        Fd = Next;
+        Rest.remove_prefix(Piece.size());
+    } while (!Rest.empty());
+    return Fd;
+}
+
 class TDirectory {
 public:
-    explicit TDirectory(const std::string& Path) : Handle(::opendir(Path.c_str())) {}
+    explicit TDirectory(const std::string& Path)
+    {
+        const int Fd = OpenDirectoryPath(Path);
+        Handle = ::fdopendir(Fd);
+        if (!Handle) {
+            const int Code = errno;
+            ::close(Fd);
+            throw EInOutError(Code, std::strerror(Code));
+        }
+    }
     TDirectory(const TDirectory&) = delete;
     TDirectory& operator=(const TDirectory&) = delete;
-    ~TDirectory()
-    {
-        if (Handle) ::closedir(Handle);
-    }
+    ~TDirectory() { ::closedir(Handle); }
     DIR* Handle;
 };
 
@@ -86,14 +117,18 @@ template <class TWanted>
 std::vector<std::string> ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
                                      TWanted Wanted)
 {
-    TDirectory Dir(Directory);
-    if (!Dir.Handle) RaiseDirectoryError(errno, Directory);
-    int DirFd = ::dirfd(Dir.Handle);
+    std::optional<TDirectory> Dir;
+    try {
+        Dir.emplace(Directory);
+    } catch (const EInOutError& E) {
+        RaiseDirectoryError(E.ErrorCode, Directory);
+    }
+    int DirFd = ::dirfd(Dir->Handle);
 
     std::vector<std::string> Names;
     for (;;) {
         errno = 0;
-        const dirent* Entry = ::readdir(Dir.Handle);
+        const dirent* Entry = ::readdir(Dir->Handle);
         if (!Entry) {
             if (errno != 0) RaiseDirectoryError(errno, Directory);
             break;
@@ -113,6 +148,10 @@ std::vector<std::string> ListEntries(const std::string& Directory, unsigned char
 }
 
 } // namespace
+
+TOpenDirectory::TOpenDirectory(const std::string& Path) : FFd(OpenDirectoryPath(Path)) {}
+
+TOpenDirectory::~TOpenDirectory() { ::close(FFd); }
 
 bool MaskMatches(const std::string& Mask, const std::string& Name)
 {

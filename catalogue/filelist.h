@@ -5,6 +5,22 @@
 #include <string>
 #include <vector>
 
+// A directory held open, so names inside it can be opened relative to it: they stay in that
+// directory when it is renamed meanwhile, and a full path longer than the system allows still
+// works. The path is opened in pieces the system accepts. Raises EInOutError with the system's
+// code and text when it cannot be opened.
+class TOpenDirectory {
+public:
+    explicit TOpenDirectory(const std::string& Path);
+    ~TOpenDirectory();
+    TOpenDirectory(const TOpenDirectory&) = delete;
+    TOpenDirectory& operator=(const TOpenDirectory&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
+
 // The kinds of file the catalogue offers, as description and mask pairs separated by '|'. The
 // first entry's mask is what the file list starts with.
 inline constexpr const char* FilterText =

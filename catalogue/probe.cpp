@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +54,9 @@ std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offse
     }
 }
 
-void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
+void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row)
 {
-    TReadOnlyFile File(Path);
+    TReadOnlyFile File(DirFd, Name);
 
     const auto Size = static_cast<std::uint64_t>(File.Size());
     char Bits[32];
@@ -83,6 +84,18 @@ void ProbeOpenedFile(const std::string& Path, TCatalogueRow& Row)
 
     File.Close();
     Row.Order = Order;
+}
+
+TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName)
+{
+    TCatalogueRow Row;
+    Row.FileNameText = ListedNameText(ListedName);
+    try {
+        ProbeOpenedFile(DirFd, Name, Row);
+    } catch (const EInOutError& E) {
+        return ErrorRow(ListedName, E.ErrorCode);
+    }
+    return Row;
 }
 
 } // namespace
@@ -121,17 +134,22 @@ QString TrimSystemMessage(const QString& Message)
     return Message.left(End);
 }
 
-TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
+TCatalogueRow ErrorRow(const std::string& ListedName, int Code)
 {
     TCatalogueRow Row;
     Row.FileNameText = ListedNameText(ListedName);
-    try {
-        ProbeOpenedFile(DirectoryPrefix + ListedName, Row);
-    } catch (const EInOutError& E) {
-        Row.GameNameText = QStringLiteral("BAD SHIT (ERROR ") + QString::number(E.ErrorCode) +
-                           QStringLiteral(": ") + TrimSystemMessage(QString::fromLocal8Bit(E.what())) +
-                           QStringLiteral(")");
-        Row.BitsText = QStringLiteral("-- MBIT");
-    }
+    Row.GameNameText = QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
+                       TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
+    Row.BitsText = QStringLiteral("-- MBIT");
     return Row;
+}
+
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName)
+{
+    return ProbeAt(DirFd, ListedName, ListedName);
+}
+
+TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
+{
+    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName);
 }

@@ -18,6 +18,11 @@ struct TCatalogueRow {
 // DirectoryPrefix: the directory ending in exactly one '/'. Never throws for I/O errors:
 // they show in the row.
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix);
+// The same with ListedName opened relative to the open directory DirFd.
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName);
+
+// The row of a file that could not be probed, for the system's error code Code.
+TCatalogueRow ErrorRow(const std::string& ListedName, int Code);
 
 // The one way a raw file name is shown: valid UTF-8 decoded, every byte that is not part of a
 // valid sequence as U+FFFD.

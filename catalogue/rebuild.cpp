@@ -1,11 +1,14 @@
 #include "catalogue/rebuild.h"
 
+#include "base/exceptions.h"
+#include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -94,7 +97,19 @@ void ReadFileInformation(TCatalogueView& View)
     View.SetPanelText(4, QStringLiteral(" 0 Files "));
     View.UpdateStatusBar();
 
-    const std::string Prefix = DirectoryPrefix(View.FileListDirectory());
+    // Every file is opened relative to one descriptor of the directory, so a rename meanwhile
+    // cannot mix in another directory's files. When the directory itself cannot be opened, each
+    // file gets the error its own open would have had.
+    std::optional<TOpenDirectory> Directory;
+    int DirectoryError = 0;
+    if (Count > 0) {
+        const std::string Path = View.FileListDirectory();
+        try {
+            Directory.emplace(Path.empty() ? std::string(".") : Path);
+        } catch (const EInOutError& E) {
+            DirectoryError = E.ErrorCode;
+        }
+    }
     const bool Scaled = State.lastIndex > BarLimit;
     for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
         const std::int64_t I = State.i;
@@ -111,7 +126,8 @@ void ReadFileInformation(TCatalogueView& View)
         View.UpdateStatusBar();
 
         const std::string Name = View.FileItem(static_cast<int>(I));
-        TCatalogueRow Row = ProbeImageFile(Name, Prefix);
+        const TCatalogueRow Row =
+            Directory ? ProbeImageFile(Directory->Fd(), Name) : ErrorRow(Name, DirectoryError);
         const int R = static_cast<int>(I) + 1;
         View.SetCell(0, R, Row.FileNameText);
         View.SetCell(1, R, Row.GameNameText);

@@ -1,5 +1,6 @@
 #include "testsupport/scratchdir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -13,17 +14,37 @@ TScratchDir::TScratchDir()
     Root = Template;
 }
 
+namespace {
+
+// Removes everything inside DirFd by descriptor rather than by path, so a tree deeper than a
+// path may be long still goes, and gives back first the permissions a test took away.
+void RemoveInside(int DirFd)
+{
+    DIR* Dir = ::fdopendir(::dup(DirFd));
+    if (!Dir) return;
+    while (const dirent* Entry = ::readdir(Dir)) {
+        const std::string Name = Entry->d_name;
+        if (Name == "." || Name == ".." || ::unlinkat(DirFd, Name.c_str(), 0) == 0) continue;
+        ::fchmodat(DirFd, Name.c_str(), 0700, 0);
+        const int Inner = ::openat(DirFd, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (Inner < 0) continue;
+        RemoveInside(Inner);
+        ::close(Inner);
+        ::unlinkat(DirFd, Name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(Dir);
+}
+
+} // namespace
+
 TScratchDir::~TScratchDir()
 {
-    // A test may have taken permissions away inside; give them back so everything goes.
-    std::error_code Ignored;
-    for (auto It = std::filesystem::recursive_directory_iterator(
-             Root, std::filesystem::directory_options::skip_permission_denied, Ignored);
-         It != std::filesystem::recursive_directory_iterator(); It.increment(Ignored))
-        if (It->is_directory(Ignored) && !It->is_symlink(Ignored))
-            std::filesystem::permissions(It->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, Ignored);
-    std::filesystem::remove_all(Root, Ignored);
+    ::chmod(Root.c_str(), 0700);
+    const int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return;
+    RemoveInside(Fd);
+    ::close(Fd);
+    ::rmdir(Root.c_str());
 }
 
 std::string TScratchDir::File(const std::string& Name) const { return Root + "/" + Name; }
@@ -66,4 +87,32 @@ std::string TScratchDir::MakeDirectory(const std::string& Name) const
     const std::string P = File(Name);
     if (::mkdir(P.c_str(), 0755) != 0) throw std::runtime_error("cannot make directory " + P);
     return P;
+}
+
+TScratchDir::TDeep TScratchDir::MakeDeepDirectory(std::size_t MinLength) const
+{
+    const std::string Name(200, 'd');
+    std::string Path = Root;
+    int Fd = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (Fd >= 0 && Path.size() <= MinLength) {
+        const int Inner = ::mkdirat(Fd, Name.c_str(), 0755) == 0
+                              ? ::openat(Fd, Name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+        ::close(Fd);
+        Fd = Inner;
+        Path += "/" + Name;
+    }
+    if (Fd < 0) throw std::runtime_error("cannot make a deep directory in " + Root);
+    return TDeep(std::move(Path), Fd);
+}
+
+TScratchDir::TDeep::~TDeep() { ::close(Fd); }
+
+void TScratchDir::TDeep::Write(const std::string& Name, const std::vector<std::uint8_t>& Bytes) const
+{
+    const int File = ::openat(Fd, Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool Written =
+        File >= 0 && ::write(File, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size());
+    if (File >= 0) ::close(File);
+    if (!Written) throw std::runtime_error("cannot write " + Name + " in a deep directory");
 }

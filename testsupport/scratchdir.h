@@ -24,6 +24,20 @@ public:
     std::string Sparse(const std::string& Name, std::int64_t Size) const;
     std::string MakeDirectory(const std::string& Name) const;
 
+    // Nested directories inside, made by descriptor, whose full path is longer than MinLength
+    // (PATH_MAX and beyond, which no path-based call reaches).
+    struct TDeep {
+        std::string Path; // the full path of the deepest one
+        int Fd;           // the deepest one, open; closed with this
+        TDeep(std::string Path, int Fd) : Path(std::move(Path)), Fd(Fd) {}
+        ~TDeep();
+        TDeep(const TDeep&) = delete;
+        TDeep& operator=(const TDeep&) = delete;
+        // Writes a file inside the deepest directory.
+        void Write(const std::string& Name, const std::vector<std::uint8_t>& Bytes) const;
+    };
+    TDeep MakeDeepDirectory(std::size_t MinLength) const;
+
 private:
     std::string Root;
 };

@@ -2,6 +2,7 @@
 #include "base/exceptions.h"
 #include "testsupport/scratchdir.h"
 
+#include <climits>
 #include <gmock/gmock.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -87,6 +88,15 @@ TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)
                 ElementsAre("A.V64", "a.v64", "ab.v64", "b.v64", "bad\xFF.v64", "C.pal", "link.v64"));
     EXPECT_THAT(ListFiles(Dir.Path() + "/", "*.txt"), ElementsAre("readme.txt"));
     EXPECT_THAT(ListFiles(Dir.Path(), "*.jap"), ElementsAre());
+}
+
+TEST(ListFiles, DirectoryDeeperThanAPathMayBeLong)
+{
+    TScratchDir Dir;
+    const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX + 100);
+    Deep.Write("b.v64", {});
+    Deep.Write("a.v64", {});
+    EXPECT_THAT(ListFiles(Deep.Path, "*.v64"), ElementsAre("a.v64", "b.v64"));
 }
 
 TEST(ListFiles, SocketIsNotListed)

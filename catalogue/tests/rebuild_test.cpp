@@ -1,9 +1,12 @@
 #include "catalogue/rebuild.h"
+#include "catalogue/filelist.h"
+#include "catalogue/probe.h"
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
 #include <gmock/gmock.h>
+#include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -217,6 +220,75 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     EXPECT_EQ(View.RealNames[3], "c\xFF.v64");
     EXPECT_EQ(View.Panels[4], Q("6 Files "));
     EXPECT_EQ(View.Panels[2], Q("100 % "));
+}
+
+TEST(ReadFileInformation, DirectoryDeeperThanAPathMayBeLong)
+{
+    TScratchDir Dir;
+    const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX + 100);
+    Deep.Write("deep.v64", MakeImage(TByteOrder::Unit, "DEEP GAME           "));
+    Deep.Write("other.bin", Bytes("x"));
+    TRecordingView View;
+    View.Directory = Deep.Path;
+    View.Files = ListFiles(Deep.Path, "*.v64");
+    View.LogCalls = false;
+    ReadFileInformation(View);
+    EXPECT_EQ(View.Row(1), (std::vector<QString>{Q("DEEP.V64"), Q("DEEP GAME           "), Q("0 MBit")}));
+    EXPECT_EQ(View.Panels[4], Q("1 Files "));
+}
+
+TEST(ReadFileInformation, DirectoryRenamedMidwayKeepsItsOwnFiles)
+{
+    // Once the first row is written, the directory is moved away and another takes its name
+    // with a file of the same name.
+    class TRenamingView : public TRecordingView {
+    public:
+        const TScratchDir* Scratch = nullptr;
+        void SetCell(int Col, int Row, const QString& Text) override
+        {
+            TRecordingView::SetCell(Col, Row, Text);
+            if (Col != 2 || Row != 1 || Text.isEmpty()) return; // not the emptying of row 1
+            std::filesystem::rename(Scratch->File("games"), Scratch->File("games.old"));
+            Scratch->MakeDirectory("games");
+            Scratch->Write("games/2.v64", MakeImage(TByteOrder::Unit, "IMPOSTOR            "));
+        }
+    } View;
+    TScratchDir Dir;
+    Dir.MakeDirectory("games");
+    Dir.Write("games/1.v64", MakeImage(TByteOrder::Unit, "FIRST               "));
+    Dir.Write("games/2.v64", MakeImage(TByteOrder::Unit, "SECOND              "));
+    View.Scratch = &Dir;
+    View.Directory = Dir.File("games");
+    View.Files = {"1.v64", "2.v64"};
+    View.LogCalls = false;
+    ReadFileInformation(View);
+    EXPECT_EQ(View.Row(1)[1], Q("FIRST               "));
+    EXPECT_EQ(View.Row(2)[1], Q("SECOND              "));
+}
+
+TEST(ReadFileInformation, DirectoryThatCannotBeOpenedGivesEveryFileItsError)
+{
+    TScratchDir Dir;
+    Dir.Write("plain", "x");
+    const struct {
+        std::string Directory;
+        const char* GameName;
+    } Cases[] = {
+        {Dir.File("missing"), "BAD SHIT (ERROR 2: No such file or directory)"},
+        {Dir.File("plain"), "BAD SHIT (ERROR 20: Not a directory)"},
+    };
+    for (const auto& C : Cases) {
+        TRecordingView View;
+        View.Directory = C.Directory;
+        View.Files = Names(2);
+        View.LogCalls = false;
+        ReadFileInformation(View);
+        for (int R : {1, 2})
+            EXPECT_EQ(View.Row(R),
+                      (std::vector<QString>{ListedNameText(View.Files[R - 1]), Q(C.GameName), Q("-- MBIT")}))
+                << C.Directory;
+        EXPECT_EQ(View.Panels[0], Q(" Done..."));
+    }
 }
 
 TEST(ReadFileInformation, ListingBeyondTheBarsRangeStillCountsEveryFile)

@@ -4,6 +4,7 @@
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -97,6 +98,9 @@ TEST(ScratchDir, RemovedWithWhatATestLockedInside)
         Dir.Sparse("big", 1 << 30);
         EXPECT_EQ(std::filesystem::file_size(Dir.File("big")), 1u << 30);
         std::filesystem::permissions(Inner, std::filesystem::perms::none);
+        const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX);
+        EXPECT_GT(Deep.Path.size(), std::size_t{PATH_MAX});
+        Deep.Write("deep", Bytes("x"));
     }
     EXPECT_FALSE(std::filesystem::exists(Path));
     EXPECT_EQ(OpenDescriptors(), Before);
