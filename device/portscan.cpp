@@ -136,7 +136,47 @@ void AddIoPorts(TCollector& Ports, const fs::path& Root, const std::set<std::str
     for (const auto& [Name, Base] : Lowest) Ports.Add(Base, Name);
 }
 
-std::string PciId(const fs::path& Dir)
+std::string Trimmed(std::string_view Text)
+{
+    const std::size_t First = Text.find_first_not_of(" \t\r");
+    if (First == std::string_view::npos) return {};
+    return std::string(Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1));
+}
+
+// The vendor and device names lspci shows, from the pci.ids database where it is installed;
+// empty when it is not or does not know the vendor. Its vendor lines are "vvvv  Name", each
+// followed by its device lines "\tdddd  Name"; the class list after the first "C " line has
+// lines of the same shape and is not read.
+std::string PciName(const fs::path& Root, unsigned Vendor, unsigned Device)
+{
+    for (const char* Path : {"usr/share/misc/pci.ids", "usr/share/hwdata/pci.ids"}) {
+        std::ifstream File(Root / Path);
+        if (!File) continue;
+        std::string VendorName;
+        for (std::string Line; std::getline(File, Line);) {
+            if (Line.rfind("C ", 0) == 0) break;
+            if (Line.empty() || Line[0] == '#') continue;
+            const bool DeviceLine = Line[0] == '\t' && Line.size() > 1 && Line[1] != '\t';
+            const std::size_t IdAt = DeviceLine ? 1 : 0;
+            const std::string_view Id = std::string_view(Line).substr(IdAt, 4);
+            // No id matches 0x10000: a line without one matches nothing.
+            const unsigned long long Number =
+                Id.size() == 4 ? ParseNumber(Id, 16).value_or(0x10000) : 0x10000;
+            const std::string Name = Trimmed(std::string_view(Line).substr(IdAt + Id.size()));
+            if (!DeviceLine && Line[0] != '\t') {
+                if (!VendorName.empty()) break; // past the vendor's devices
+                if (Number == Vendor) VendorName = Name;
+            } else if (DeviceLine && !VendorName.empty() && Number == Device) {
+                return VendorName + " " + Name;
+            }
+        }
+        return VendorName;
+    }
+    return {};
+}
+
+// "Vendor Device [vvvv:dddd]" as lspci -nn shows it, the names where they are known.
+std::string PciId(const fs::path& Root, const fs::path& Dir)
 {
     const auto Read = [&](const char* Name) -> std::optional<unsigned long long> {
         const std::optional<std::string> Text = ReadText(Dir / Name);
@@ -145,9 +185,10 @@ std::string PciId(const fs::path& Dir)
     };
     const auto Vendor = Read("vendor"), Device = Read("device");
     if (!Vendor || !Device || *Vendor > 0xFFFF || *Device > 0xFFFF) return {};
-    char Text[16];
-    std::snprintf(Text, sizeof Text, " [%04llx:%04llx]", *Vendor, *Device);
-    return Text;
+    const std::string Name = PciName(Root, static_cast<unsigned>(*Vendor), static_cast<unsigned>(*Device));
+    char Id[16];
+    std::snprintf(Id, sizeof Id, "[%04llx:%04llx]", *Vendor, *Device);
+    return " " + (Name.empty() ? "" : Name + " ") + Id;
 }
 
 // A card's first I/O region is its data, status and control registers; later ones are the
@@ -170,7 +211,7 @@ void AddPciCards(TCollector& Ports, const fs::path& Root)
             if (!Start || !End || !Flags || !(*Flags & IoResourceFlag)) continue;
             // An unassigned or too small region leaves the card without a usable port.
             if (*End >= *Start && *End - *Start >= 2)
-                Ports.Add(*Start, "PCI " + Dir.filename().string() + PciId(Dir));
+                Ports.Add(*Start, "PCI " + Dir.filename().string() + PciId(Root, Dir));
             break;
         }
     }
@@ -196,13 +237,12 @@ TPortState ProbePort(TPortIO& IO, std::uint16_t Base, int AccessError)
 {
     if (AccessError != 0) return TPortState::NotReachable;
     const std::uint8_t Old = IO.In(Base);
-    // Two complementary patterns: a stuck line or a bus that happens to hold one value
-    // cannot pass both.
-    bool Echoes = true;
-    for (const std::uint8_t Value : {std::uint8_t{0x55}, std::uint8_t{0xAA}}) {
-        IO.Out(Base, Value);
-        Echoes = Echoes && IO.In(Base) == Value;
-    }
+    // Two complementary patterns: a stuck line or a bus that happens to hold one value cannot
+    // pass both.
+    IO.Out(Base, 0x55);
+    const bool First = IO.In(Base) == 0x55;
+    IO.Out(Base, 0xAA);
+    const bool Second = IO.In(Base) == 0xAA;
     IO.Out(Base, Old);
-    return Echoes ? TPortState::Answers : TPortState::NoAnswer;
+    return First && Second ? TPortState::Answers : TPortState::NoAnswer;
 }

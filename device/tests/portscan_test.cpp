@@ -66,6 +66,29 @@ const TScanCase ScanCases[] = {
            {"sys/bus/pci/devices/0000:06:00.0/class", "0x070002\n"},
            {"sys/bus/pci/devices/0000:06:00.0/resource", "0x000000000000e000 0x000000000000e007 0x101\n"}}),
      {Lpt2, Lpt1, Mda, {0xC000, "PCI 0000:07:00.0"}, {0xD010, "PCI 0000:05:00.0 [1c00:3050]"}}},
+    // lspci's names where the database is installed; another vendor's device 3050 and the
+    // subsystem lines do not name it.
+    {"CardNamedFromPciIds",
+     Join(PcieCard, {{"usr/share/misc/pci.ids", "# pci.ids\n"
+                                                "1bff  Other Vendor\n"
+                                                "\t3050  Not This One\n"
+                                                "1c00  Nanjing Qinheng Microelectronics Co., Ltd.\n"
+                                                "\t2273  CH351 PCI Dual Serial Port Controller\n"
+                                                "\t\t1c00 3050  Not a device line\n"
+                                                "\t3050  CH382 PCIe Serial+Parallel Port\n"}}),
+     {Lpt2,
+      Lpt1,
+      Mda,
+      {0xD010, "PCI 0000:05:00.0 Nanjing Qinheng Microelectronics Co., Ltd. CH382 PCIe Serial+Parallel Port "
+               "[1c00:3050]"}}},
+    // A known vendor without the device gives the vendor's name alone: its devices end at the
+    // class list, whose lines look like device lines.
+    {"CardOfAKnownVendor",
+     Join(PcieCard, {{"usr/share/misc/pci.ids", "1c00  Nanjing Qinheng Microelectronics Co., Ltd.\n"
+                                                "\t2273  CH351 PCI Dual Serial Port Controller\n"
+                                                "C 07  Communication controller\n"
+                                                "\t3050  Not a device\n"}}),
+     {Lpt2, Lpt1, Mda, {0xD010, "PCI 0000:05:00.0 Nanjing Qinheng Microelectronics Co., Ltd. [1c00:3050]"}}},
     {"CardDrivenByTheParportDriver",
      Join(PcieCard, {{"proc/sys/dev/parport/parport1/base-addr", "53264\t53248\n"},
                      {"proc/ioports", "d000-d007 : parport1\nd010-d017 : parport1\n"}}),
