@@ -1,71 +1,20 @@
-// skarvello-cli list: the catalogue of one directory, one tab-separated row per listed file.
-#include "catalogue/filelist.h"
-#include "catalogue/rebuild.h"
-#include "cli/commands.h"
-#include "base/exceptions.h"
-
-#include <cerrno>
-#include <array>
+// skarvello-cli list: the catalogue of one directory, one tab-separated row per listed file,
+// written as it is made.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/byteorder.h"
+#include "base/exceptions.h"
+#include "catalogue/filelist.h"
+#include "catalogue/probe.h"
+#include "catalogue/rebuild.h"
+#include "cli/commands.h"
+#include "cli/escape.h"
+
 namespace {
-
-// Collects the grid's body rows; the status bar and the progress bar have nowhere to show.
-class TListView : public TCatalogueView {
-public:
-    TListView(std::string Directory, std::vector<std::string> Files)
-        : Directory(std::move(Directory)), Files(std::move(Files))
-    {
-    }
-    void SetPanelText(int, const QString&) override {}
-    void UpdateStatusBar() override {}
-    void SetProgressMax(std::uint16_t) override {}
-    void SetProgressPosition(std::uint16_t Value) override { Position = Value; }
-    std::uint16_t ProgressPosition() const override { return Position; }
-    void SetRowCount(int Rows) override { Cells.resize(static_cast<std::size_t>(Rows < 1 ? 1 : Rows)); }
-    void SetFixedRows(int) override {}
-    void SetCell(int Col, int Row, const QString& Text) override
-    {
-        // Like a grid's cells, a row past the row count can still be written.
-        if (static_cast<std::size_t>(Row) >= Cells.size()) Cells.resize(static_cast<std::size_t>(Row) + 1);
-        Cells[static_cast<std::size_t>(Row)].at(static_cast<std::size_t>(Col)) = Text;
-    }
-    void SetRowFileName(int, const std::string&) override {}
-    int FileCount() const override { return static_cast<int>(Files.size()); }
-    std::string FileItem(int Index) const override { return Files.at(static_cast<std::size_t>(Index)); }
-    std::string FileListDirectory() const override { return Directory; }
-    int ClockSeconds() override { return LocalClockSeconds(); }
-
-    std::vector<std::array<QString, 3>> Cells;
-
-private:
-    std::string Directory;
-    std::vector<std::string> Files;
-    std::uint16_t Position = 0;
-};
-
-// Backslash and control characters escaped, so that one row is always one line of three fields.
-void AppendEscaped(std::string& Out, const QString& Text)
-{
-    static const char Hex[] = "0123456789ABCDEF";
-    QString Escaped;
-    Escaped.reserve(Text.size());
-    for (QChar C : Text) {
-        if (C == u'\\') {
-            Escaped += QLatin1StringView("\\\\");
-        } else if (C.unicode() < 0x20) {
-            Escaped += QLatin1StringView("\\x");
-            Escaped += QLatin1Char(Hex[C.unicode() >> 4]);
-            Escaped += QLatin1Char(Hex[C.unicode() & 0xF]);
-        } else {
-            Escaped += C;
-        }
-    }
-    Out += Escaped.toStdString();
-}
 
 const TCommandLine& Parser()
 {
@@ -73,27 +22,53 @@ const TCommandLine& Parser()
     return P;
 }
 
+std::string Escaped(const QString& Text)
+{
+    const QByteArray Utf8 = Text.toUtf8();
+    return EscapeName(std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
+}
+
+// The probe marks a file it could not read only by its texts: no image's bits text is this one
+// (those read "N MBit").
+bool IsErrorRow(const TCatalogueRow& Row) { return Row.BitsText == QLatin1StringView("-- MBIT"); }
+
 int RunList(const std::string& Directory, const std::string& Mask)
 {
+    std::vector<std::string> Names;
     try {
-        TListView View(Directory, ListFiles(Directory, Mask));
-        ReadFileInformation(View);
-        std::string Out;
-        for (int Row = 1; Row <= View.FileCount(); ++Row) {
-            const auto& Cells = View.Cells.at(static_cast<std::size_t>(Row));
-            AppendEscaped(Out, Cells[0]);
-            Out += '\t';
-            AppendEscaped(Out, Cells[1]);
-            Out += '\t';
-            AppendEscaped(Out, Cells[2]);
-            Out += '\n';
+        Names = ListFiles(Directory, Mask);
+    } catch (const EInOutError& E) {
+        std::fprintf(stderr, "%s.\n", E.what());
+        return 1;
+    }
+    const std::string Prefix = DirectoryPrefix(Directory);
+    std::size_t Unreadable = 0;
+    // Standard output's own buffering writes in blocks to a pipe or file and per line to a
+    // terminal; a row that took long to make (a slow disk, a network share) is pushed out
+    // within a fraction of a second all the same.
+    auto LastFlush = std::chrono::steady_clock::now();
+    for (const std::string& Name : Names) {
+        const TCatalogueRow Row = ProbeImageFile(Name, Prefix);
+        if (IsErrorRow(Row)) ++Unreadable;
+        const std::string Line = EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' +
+                                 Escaped(Row.BitsText) + '\t' + ByteOrderName(Row.Order) + '\n';
+        bool Written = std::fwrite(Line.data(), 1, Line.size(), stdout) == Line.size();
+        if (const auto Now = std::chrono::steady_clock::now();
+            Now - LastFlush > std::chrono::milliseconds(200)) {
+            Written = Written && std::fflush(stdout) == 0;
+            LastFlush = Now;
         }
-        if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size() || std::fflush(stdout) != 0) {
+        if (!Written) {
             std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(errno));
             return 1;
         }
-    } catch (const EInOutError& E) {
-        std::fprintf(stderr, "%s.\n", E.what());
+    }
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(errno));
+        return 1;
+    }
+    if (Unreadable > 0) {
+        std::fprintf(stderr, "%zu %s could not be read.\n", Unreadable, Unreadable == 1 ? "file" : "files");
         return 1;
     }
     return 0;
@@ -107,9 +82,12 @@ TPreparedCommand PrepareList(const std::vector<std::string>& Words)
     if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
     const std::string Mask = Args.Text("mask").value_or(DoctorFilesMask);
     std::string Problem;
-    if (Mask.empty())
-        Problem = "empty mask";
-    else if (Args.Operands.size() != 1)
+    try {
+        ParseMask(Mask);
+    } catch (const EMaskError& E) {
+        Problem = E.what();
+    }
+    if (Problem.empty() && Args.Operands.size() != 1)
         Problem = Args.Operands.empty() ? "no directory given" : "more than one directory given";
     if (!Problem.empty()) return {{}, [Problem] { return Parser().UsageError(Problem); }};
     return {{}, [Directory = Args.Operands.front(), Mask] { return RunList(Directory, Mask); }};

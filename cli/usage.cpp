@@ -3,34 +3,41 @@
 
 namespace {
 
-const char Synopsis[] = "usage: skarvello-cli send [--port=PORT] [--simulate [--absent | --stall-after=N]\n"
-                        "                          [--capture=FILE]] [--events] FILE...\n"
-                        "       skarvello-cli list [--mask=MASK] DIR\n"
-                        "       skarvello-cli --help | --version\n"
-                        "Try 'skarvello-cli --help' for the options.\n";
-
-const char HelpText[] =
-    "usage: skarvello-cli send [--port=PORT] [--simulate [--absent | --stall-after=N]\n"
-    "                          [--capture=FILE]] [--events] FILE...\n"
-    "       skarvello-cli list [--mask=MASK] DIR\n"
-    "       skarvello-cli ports\n"
+#define SKARVELLO_SYNOPSIS                                                                                   \
+    "usage: skarvello-cli send [OPTION]... FILE...\n"                                                        \
+    "       skarvello-cli list [--mask=MASK] DIR\n"                                                          \
+    "       skarvello-cli ports\n"                                                                           \
     "       skarvello-cli --help | --version\n"
+
+const char Synopsis[] = SKARVELLO_SYNOPSIS "Try 'skarvello-cli --help' for the options.\n";
+
+const char HelpText[] = SKARVELLO_SYNOPSIS
     "\n"
-    "send    delivers the FILEs to the Doctor V64 unit in one transfer\n"
+    "send    delivers the FILEs to the Doctor V64 unit in one transfer (at most 255 files)\n"
     "  --port=PORT        lpt1 (0x378, the default), lpt2 (0x278), or the base address of a\n"
     "                     printer-port card, a multiple of 4 from 0x100 to 0xFFF8\n"
+    "  --events           print each progress event on standard output as it happens:\n"
+    "                     ACTION FILENUMBER PROGRESS FILENAME\n"
+    "  -q, --quiet        no progress line (shown on a terminal only)\n"
     "  --simulate         deliver to a simulated unit and print what it received:\n"
     "                     received N \"NAMEFIELD\" SIZE SHA256\n"
-    "  --absent           the simulated port has no unit attached\n"
-    "  --stall-after=N    the simulated unit takes N bytes, then stops answering\n"
-    "  --capture=FILE     write every byte the simulated unit took to FILE\n"
-    "  --events           print each progress event: ACTION FILENUMBER PROGRESS FILENAME\n"
-    "list    prints the catalogue of DIR: file name, game name and size, tab-separated\n"
+    "  --absent           (with --simulate) no unit on the simulated port\n"
+    "  --stall-after=N    (with --simulate) the unit takes N bytes, then stops answering\n"
+    "  --capture=FILE     (with --simulate) write every byte the unit took to FILE\n"
+    "list    prints the catalogue of DIR, one line per file, tab-separated: the file's name,\n"
+    "        the game name, the size in Mbit, and the byte order (v64, z64, n64, or - for\n"
+    "        anything else). In the name and the texts a backslash is written \\\\, and every\n"
+    "        byte that is not valid UTF-8 or belongs to a control character (C0, DEL, C1) or\n"
+    "        to U+2028/U+2029 is written \\xHH; so a line is always one row and the name's\n"
+    "        exact bytes come back by undoing those two escapes.\n"
+    "  --mask=MASK        patterns separated by ';' with * and ?, case-insensitive; blanks\n"
+    "                     around a pattern are ignored (default: *.v64;*.jap;*.pal;*.usa;*.us)\n"
     "ports   lists every printer port this machine may have, tab-separated: its address,\n"
     "        where it was found, and \"answers\", \"no answer\" or \"not reachable: REASON\"\n"
     "\n"
     "Options take their value as --opt=VALUE or --opt VALUE.\n"
-    "Exit status: 0 done, 1 failed, 2 usage error.\n";
+    "Exit status: 0 done; 1 failed (for list: also when a file could not be read); 2 usage\n"
+    "error; 130 or 143 when a delivery was stopped by SIGINT or SIGTERM.\n";
 
 } // namespace
 

@@ -23,22 +23,22 @@ printf 'x' > "$tmp/s/$(printf 'm\303\266\360\237\216\256.us')"
 "$cli" list "$tmp/s" > "$tmp/out" || fail "list exit $?"
 tab=$(printf '\t')
 cat > "$tmp/want" <<WANT
-ALPINE_RALLY.V64${tab}ALPINE RALLY 64     ${tab}32 MBit
-BACK\\\\SLASH.US${tab}ILLEGAL NAME${tab}0 MBit
-CAF$(printf '\357\277\275').US${tab}ILLEGAL NAME${tab}0 MBit
-COSMIC_BOUNCE.V64${tab}COSMIC BOUNCE       ${tab}64 MBit
-HARBOUR_HOP.USA${tab}ILLEGAL NAME${tab}32 MBit
-MEADOW_QUEST.PAL${tab}MEADOW QUEST (E)    ${tab}32 MBit
-M$(printf '\303\226\360\237\216\256').US${tab}ILLEGAL NAME${tab}0 MBit
-ODD.US${tab}N\\x00L\\\\X\\x1B              ${tab}0 MBit
-TAB\\x09HERE.US${tab}ILLEGAL NAME${tab}0 MBit
-TINY_TANKS.JAP${tab}TINY TANKS          ${tab}16 MBit
-UML.US${tab}$(printf '\303\211\342\202\254')AB                ${tab}0 MBit
+alpine_rally.v64${tab}ALPINE RALLY 64     ${tab}32 MBit${tab}v64
+back\\\\slash.us${tab}ILLEGAL NAME${tab}0 MBit${tab}-
+caf\\xE9.us${tab}ILLEGAL NAME${tab}0 MBit${tab}-
+cosmic_bounce.v64${tab}COSMIC BOUNCE       ${tab}64 MBit${tab}v64
+harbour_hop.usa${tab}ILLEGAL NAME${tab}32 MBit${tab}z64
+meadow_quest.pal${tab}MEADOW QUEST (E)    ${tab}32 MBit${tab}v64
+m$(printf '\303\266\360\237\216\256').us${tab}ILLEGAL NAME${tab}0 MBit${tab}-
+odd.us${tab}N\\x00L\\\\X\\x1B              ${tab}0 MBit${tab}v64
+tab\\x09here.us${tab}ILLEGAL NAME${tab}0 MBit${tab}-
+tiny_tanks.jap${tab}TINY TANKS          ${tab}16 MBit${tab}v64
+uml.us${tab}$(printf '\303\211\342\202\254')AB                ${tab}0 MBit${tab}v64
 WANT
 cmp "$tmp/out" "$tmp/want" || { diff "$tmp/out" "$tmp/want" >&2; fail "default mask"; }
 
 "$cli" list --mask='v64_ver*.*;*.TXT' "$tmp/s" > "$tmp/out" || fail "masked list exit $?"
-printf 'README.TXT\tILLEGAL NAME\t0 MBit\nV64_VER14\tILLEGAL NAME\t2 MBit\n' > "$tmp/want"
+printf 'readme.txt\tILLEGAL NAME\t0 MBit\t-\nv64_ver14\tILLEGAL NAME\t2 MBit\t-\n' > "$tmp/want"
 cmp "$tmp/out" "$tmp/want" || fail "mask"
 
 "$cli" list --mask='*.none' "$tmp/s" > "$tmp/out" || fail "empty list exit $?"
