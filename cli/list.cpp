@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "base/exceptions.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
-#include "catalogue/rebuild.h"
 #include "cli/commands.h"
 #include "cli/escape.h"
 
@@ -35,20 +35,22 @@ bool IsErrorRow(const TCatalogueRow& Row) { return Row.BitsText == QLatin1String
 int RunList(const std::string& Directory, const std::string& Mask)
 {
     std::vector<std::string> Names;
+    std::optional<TOpenDirectory> Open;
     try {
         Names = ListFiles(Directory, Mask);
+        // Each file is probed relative to the directory, as the window's rebuild does it.
+        Open.emplace(Directory);
     } catch (const EInOutError& E) {
         std::fprintf(stderr, "%s.\n", E.what());
         return 1;
     }
-    const std::string Prefix = DirectoryPrefix(Directory);
     std::size_t Unreadable = 0;
     // Standard output's own buffering writes in blocks to a pipe or file and per line to a
     // terminal; a row that took long to make (a slow disk, a network share) is pushed out
     // within a fraction of a second all the same.
     auto LastFlush = std::chrono::steady_clock::now();
     for (const std::string& Name : Names) {
-        const TCatalogueRow Row = ProbeImageFile(Name, Prefix);
+        const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name);
         if (IsErrorRow(Row)) ++Unreadable;
         const std::string Line = EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' +
                                  Escaped(Row.BitsText) + '\t' + ByteOrderName(Row.Order) + '\n';
