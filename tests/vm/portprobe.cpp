@@ -58,7 +58,8 @@ int Wait(std::uint16_t Base, const char* File)
     PrintGrant(Base);
     TRealPort Real;
     TCountingPort Port(Real);
-    THandshake Link(Port, Base);
+    TGameDoctor Link(Port);
+    Link.SetBaseAddress(Base);
     const auto Start = std::chrono::steady_clock::now();
     std::string Error;
     try {
