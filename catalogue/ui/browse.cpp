@@ -1,45 +1,21 @@
 #include "browse.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
-#include <QStringDecoder>
+#include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
+#include "base/exceptions.h"
 #include "catalogue/filelist.h"
+#include "catalogue/probe.h"
 #include "frontend/application.h"
 
-QString DisplayName(const std::string& Raw)
-{
-    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString Text = Utf8(QByteArrayView(Raw.data(), qsizetype(Raw.size())));
-    if (!Utf8.hasError()) return Text;
-    return QString::fromLatin1(Raw.data(), qsizetype(Raw.size()));
-}
-
 namespace {
-
-// Mount points are written with blanks, tabs, newlines and backslashes as octal escapes.
-std::string Unescape(const std::string& S)
-{
-    std::string Out;
-    for (std::size_t I = 0; I < S.size(); ++I) {
-        if (S[I] == '\\' && I + 3 < S.size() &&
-            std::all_of(S.begin() + long(I) + 1, S.begin() + long(I) + 4,
-                        [](char C) { return C >= '0' && C <= '7'; })) {
-            Out += char(std::stoi(S.substr(I + 1, 3), nullptr, 8));
-            I += 3;
-        } else {
-            Out += S[I];
-        }
-    }
-    return Out;
-}
 
 bool Under(const std::string& Path, const std::string& Dir)
 {
@@ -116,29 +92,21 @@ public:
 
 } // namespace
 
-std::vector<std::string> MountedDrives(const std::string& MountsText)
+std::vector<std::string> DrivesOf(const std::vector<TMount>& Mounts)
 {
-    // Kernel and runtime file systems hold no user files.
-    static const std::set<std::string> Pseudo{
-        "proc",     "sysfs",      "cgroup",    "cgroup2",    "devpts",          "devtmpfs",
-        "mqueue",   "debugfs",    "tracefs",   "securityfs", "pstore",          "bpf",
-        "configfs", "fusectl",    "hugetlbfs", "autofs",     "binfmt_misc",     "efivarfs",
-        "nsfs",     "rpc_pipefs", "selinuxfs", "ramfs",      "fuse.gvfsd-fuse", "fuse.portal"};
-    static const char* const SystemTrees[] = {"/proc", "/sys", "/dev", "/run"};
+    // Qt has left out the kernel's own file systems. Of the rest, a read-only mount that is no
+    // disk or optical medium is a packaged image or a system layer, and /run holds the
+    // system's runtime state except for the media mounted under /run/media.
+    static const char* const ImageTypes[] = {"squashfs", "erofs", "cramfs"};
+    auto IsImage = [](const TMount& M) {
+        return std::find(std::begin(ImageTypes), std::end(ImageTypes), M.Type) != std::end(ImageTypes) ||
+               (M.ReadOnly && (M.Device.rfind("/dev/", 0) != 0 || M.Device.rfind("/dev/loop", 0) == 0));
+    };
     std::vector<std::string> Drives{"/"};
-    std::istringstream In(MountsText);
-    std::string Line;
-    while (std::getline(In, Line)) {
-        std::istringstream Fields(Line);
-        std::string Source, Point, Type;
-        if (!(Fields >> Source >> Point >> Type)) continue;
-        Point = Unescape(Point);
-        if (Pseudo.count(Type) || Point.empty() || Point[0] != '/') continue;
-        if (std::any_of(std::begin(SystemTrees), std::end(SystemTrees),
-                        [&](const char* T) { return Under(Point, T); }) &&
-            !(Type != "tmpfs" && Under(Point, "/run/media")))
-            continue;
-        if (std::find(Drives.begin(), Drives.end(), Point) == Drives.end()) Drives.push_back(Point);
+    for (const TMount& M : Mounts) {
+        if (M.Point.empty() || M.Point[0] != '/' || IsImage(M)) continue;
+        if (Under(M.Point, "/run") && !Under(M.Point, "/run/media")) continue;
+        if (std::find(Drives.begin(), Drives.end(), M.Point) == Drives.end()) Drives.push_back(M.Point);
     }
     std::sort(Drives.begin() + 1, Drives.end());
     return Drives;
@@ -146,15 +114,15 @@ std::vector<std::string> MountedDrives(const std::string& MountsText)
 
 std::vector<std::string> MountedDrives()
 {
-    std::ifstream F("/proc/self/mounts");
-    std::stringstream S;
-    S << F.rdbuf();
-    std::vector<std::string> Drives = MountedDrives(S.str());
-    // Bind mounts of single files (common in containers) are no drives.
-    Drives.erase(std::remove_if(Drives.begin() + 1, Drives.end(),
-                                [](const std::string& D) { return !IsDirectory(D); }),
-                 Drives.end());
-    return Drives;
+    std::vector<TMount> Mounts;
+    for (const QStorageInfo& V : QStorageInfo::mountedVolumes()) {
+        const QByteArray Point = QFile::encodeName(V.rootPath());
+        // Bind mounts of single files (common in containers) are no drives.
+        if (!V.isValid() || !IsDirectory(Point.toStdString())) continue;
+        Mounts.push_back({Point.toStdString(), V.device().toStdString(), V.fileSystemType().toStdString(),
+                          V.isReadOnly()});
+    }
+    return DrivesOf(Mounts);
 }
 
 std::string DriveOf(const std::vector<std::string>& Drives, const std::string& Path)
@@ -213,8 +181,15 @@ void TDirectoryListBox::OpenItem(QListWidgetItem* Item)
 void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
 {
     const std::string Dir = Normalise(Directory);
-    std::vector<std::string> Subdirs = ListSubdirectories(Dir);
-    if (Link && FileList) FileList->SetDirectory(Dir);
+    std::vector<std::string> Subdirs;
+    try {
+        Subdirs = ListSubdirectories(Dir);
+        if (Link && FileList) FileList->SetDirectory(Dir);
+    } catch (...) {
+        // The list still shows the directory in force; so does its highlight.
+        if (FDirectoryRow >= 0 && FDirectoryRow < count()) setCurrentRow(FDirectoryRow);
+        throw;
+    }
 
     const bool Changed = Dir != FDirectory;
     FDirectory = Dir;
@@ -236,10 +211,11 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
     while (std::getline(Parts, Part, '/')) {
         if (Part.empty()) continue;
         Path += "/" + Part;
-        Current = Add(Path, DisplayName(Part), Level++, true);
+        Current = Add(Path, DisplayFileName(Part), Level++, true);
     }
-    for (const std::string& Name : Subdirs) Add(Join(Dir, Name), DisplayName(Name), Level, false);
+    for (const std::string& Name : Subdirs) Add(Join(Dir, Name), DisplayFileName(Name), Level, false);
     setCurrentItem(Current);
+    FDirectoryRow = row(Current);
     scrollToItem(Current);
     if (Changed && OnChange) OnChange();
 }
@@ -257,21 +233,56 @@ void TDirectoryListBox::SetDrive(const std::string& Drive)
 {
     if (!FDirectory.empty() && this->Drive() == Drive) return;
     auto It = FDriveDirectories.find(Drive);
-    SetDirectory(It != FDriveDirectories.end() ? It->second : Drive);
+    if (It != FDriveDirectories.end() && It->second != Drive) {
+        try {
+            return SetDirectory(It->second);
+        } catch (const EInOutError&) {
+            // Gone or unreadable since it was shown (a medium changed, say): the root then.
+        }
+    }
+    SetDirectory(Drive);
 }
 
 // ---- drive selector
 
 TDriveComboBox::TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives)
-    : QComboBox(Parent), FDrives(std::move(Drives))
+    : TDriveComboBox(Parent, [Drives] { return Drives; })
 {
-    for (const std::string& D : FDrives) addItem(DisplayName(D));
+}
+
+TDriveComboBox::TDriveComboBox(QWidget* Parent, std::function<std::vector<std::string>()> ReadDrives)
+    : QComboBox(Parent), FReadDrives(std::move(ReadDrives))
+{
+    Refresh();
     connect(this, &QComboBox::activated, this, [this](int) {
         Guarded([&] {
-            if (DirList) DirList->SetDrive(Drive());
+            try {
+                if (DirList) DirList->SetDrive(Drive());
+            } catch (...) {
+                // The selector names the drive the tree and the grid still show.
+                if (DirList) ShowDriveOf(DirList->Directory());
+                throw;
+            }
             if (OnChange) OnChange();
         });
     });
+}
+
+void TDriveComboBox::Refresh()
+{
+    const std::string Shown = DirList && !DirList->Directory().empty() ? DirList->Directory() : Drive();
+    FDrives = FReadDrives();
+    clear();
+    for (const std::string& D : FDrives) addItem(DisplayFileName(D));
+    if (DirList) DirList->Drives = FDrives;
+    ShowDriveOf(Shown);
+}
+
+void TDriveComboBox::showPopup()
+{
+    // A medium mounted or taken out since the last look shows up or goes.
+    Refresh();
+    QComboBox::showPopup();
 }
 
 const std::vector<std::string>& TDriveComboBox::Drives() const { return FDrives; }
@@ -294,9 +305,16 @@ TFilterComboBox::TFilterComboBox(QWidget* Parent) : QComboBox(Parent)
 {
     for (const auto& [Description, Mask] : Entries()) addItem(Description);
     setCurrentIndex(0);
-    connect(this, &QComboBox::activated, this, [this](int) {
+    connect(this, &QComboBox::activated, this, [this](int Index) {
         Guarded([&] {
-            if (FileList) FileList->SetMask(Mask());
+            try {
+                if (FileList) FileList->SetMask(Mask());
+            } catch (...) {
+                // The file list keeps its listing, so the selector names its mask again.
+                setCurrentIndex(FInForce);
+                throw;
+            }
+            FInForce = Index;
         });
     });
 }

@@ -10,11 +10,18 @@
 
 #include "catalogue/filelist.h"
 
-// A name's raw bytes as shown on screen: UTF-8 when valid, otherwise one character per byte.
-QString DisplayName(const std::string& Raw);
+// A mounted volume as the system lists it.
+struct TMount {
+    std::string Point; // raw bytes
+    std::string Device;
+    std::string Type;
+    bool ReadOnly = false;
+};
 
-// The mounted file systems that hold files, as mount points; "/" always first.
-std::vector<std::string> MountedDrives(const std::string& MountsText);
+// The volumes that are drives, as mount points: "/" first, then the others in order. Read-only
+// images (snap packages, live-system layers) and runtime state are no drives.
+std::vector<std::string> DrivesOf(const std::vector<TMount>& Mounts);
+// The drives mounted now.
 std::vector<std::string> MountedDrives();
 
 class TFileListBox {
@@ -56,11 +63,13 @@ public:
     std::string ItemPath(int Row) const;
     // The mount point that holds the directory.
     std::string Drive() const;
-    // Moves to the drive's current directory (the last one shown on it, or its root).
+    // Moves to the drive's current directory (the last one shown on it); to its root when
+    // that one can no longer be read.
     void SetDrive(const std::string& Drive);
 
 private:
     std::string FDirectory;
+    int FDirectoryRow = -1;
     std::map<std::string, std::string> FDriveDirectories;
     void OpenItem(QListWidgetItem* Item);
 };
@@ -68,7 +77,11 @@ private:
 class TDriveComboBox : public QComboBox {
     Q_OBJECT
 public:
-    TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives = MountedDrives());
+    // ReadDrives is asked for the drives now and each time the list opens.
+    explicit TDriveComboBox(QWidget* Parent,
+                            std::function<std::vector<std::string>()> ReadDrives = MountedDrives);
+    // A fixed set of drives.
+    TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives);
 
     TDirectoryListBox* DirList = nullptr;
     std::function<void()> OnChange;
@@ -77,8 +90,13 @@ public:
     const std::vector<std::string>& Drives() const;
     // Shows the drive holding Directory, without raising a change.
     void ShowDriveOf(const std::string& Directory);
+    // Reads the drives again, keeping the one shown.
+    void Refresh();
+
+    void showPopup() override;
 
 private:
+    std::function<std::vector<std::string>()> FReadDrives;
     std::vector<std::string> FDrives;
 };
 
@@ -91,6 +109,9 @@ public:
 
     std::string Mask() const;
     static std::vector<std::pair<QString, std::string>> Entries();
+
+private:
+    int FInForce = 0; // the entry whose mask the file list holds
 };
 
 // The mount point among Drives that holds Path (the longest prefix).

@@ -563,6 +563,8 @@ private slots:
         QVERIFY(Reports[0].contains("No such file or directory"));
         QCOMPARE(FMain->Directory(), Dir.Path);
         QCOMPARE(Column(FMain->StringGrid1, 0), Before);
+        // The highlight is back on the directory the grid lists.
+        QCOMPARE(FMain->DirectoryListBox1->ItemPath(FMain->DirectoryListBox1->currentRow()), Dir.Path);
 
         // The program goes on: the next choice works.
         FMain->DirectoryListBox1->setCurrentRow(FindItem(FMain->DirectoryListBox1, Sub));
@@ -570,6 +572,20 @@ private slots:
         QCOMPARE(FMain->Directory(), Sub);
         QCOMPARE(Reports.size(), 1);
         std::filesystem::create_directory(Gone);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+    }
+
+    void failedFilterReReadLeavesTheSelectorOnTheMaskInForce()
+    {
+        const std::string Vanishing = Dir.File("vanishing");
+        std::filesystem::create_directory(Vanishing);
+        FMain->DirectoryListBox1->SetDirectory(Vanishing);
+        std::filesystem::remove(Vanishing);
+        Choose(FMain->FilterComboBox1, 5);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains("Cannot read directory"), qPrintable(Reports[0]));
+        QCOMPARE(FMain->FilterComboBox1->currentIndex(), 0);
+        QCOMPARE(FMain->FileListBox1->Mask(), FMain->FilterComboBox1->Mask());
         FMain->DirectoryListBox1->SetDirectory(Dir.Path);
     }
 
@@ -585,8 +601,12 @@ private slots:
         QCOMPARE(Unit.Files().size(), std::size_t(1));
         QCOMPARE(Unit.Files()[0].Received, std::uint64_t(SwappedImage("LATIN NAME          ").size()));
 
-        // A directory whose name is no UTF-8 is entered by its real bytes.
-        FMain->DirectoryListBox1->setCurrentRow(FindItem(FMain->DirectoryListBox1, Latin));
+        // Grid and tree show a byte that is no UTF-8 alike, and enter the directory by its
+        // real bytes.
+        QCOMPARE(G->Cell(0, Row), QString("\uFFFDT\uFFFD.V64"));
+        const int LatinRow = FindItem(FMain->DirectoryListBox1, Latin);
+        QCOMPARE(FMain->DirectoryListBox1->item(LatinRow)->text(), QString("\uFFFDlatin"));
+        FMain->DirectoryListBox1->setCurrentRow(LatinRow);
         FMain->DirectoryListBox1->setFocus();
         QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
         QCOMPARE(FMain->Directory(), Latin);
@@ -624,23 +644,52 @@ private slots:
         QVERIFY(Reports[0].endsWith("."));
         QCOMPARE(Tree.Directory(), Card + "/roms");
         QCOMPARE(Files.Directory(), Card + "/roms");
-        QCOMPARE(Drives.currentIndex(), 2);
+        // The selector names the drive that the tree still shows.
+        QCOMPARE(Drives.Drive(), Card);
+
+        // A drive whose directory has gone since opens at its root.
+        Choose(&Drives, 0);
+        std::filesystem::remove(Card + "/roms");
+        Choose(&Drives, 1);
+        QCOMPARE(Tree.Directory(), Card);
+        QCOMPARE(Files.Directory(), Card);
+        QCOMPARE(Reports.size(), 1);
+    }
+
+    void driveSelectorReadsTheMountsWhenItOpens()
+    {
+        std::vector<std::string> Mounted{"/", Sub};
+        TDirectoryListBox Tree(nullptr);
+        TDriveComboBox Drives(nullptr, [&] { return Mounted; });
+        Drives.DirList = &Tree;
+        Tree.SetDirectory(Sub);
+        Drives.ShowDriveOf(Sub);
+        Mounted = {"/", Dir.File("card"), Sub};
+        Drives.showPopup();
+        Drives.hidePopup();
+        QCOMPARE(Drives.count(), 3);
+        QCOMPARE(Drives.Drive(), Sub);
+        QCOMPARE(Tree.Drives, Mounted);
     }
 
     void mountedDrives()
     {
-        const std::string Mounts = "overlay / overlay rw 0 0\n"
-                                   "proc /proc proc rw 0 0\n"
-                                   "tmpfs /dev tmpfs rw 0 0\n"
-                                   "sysfs /sys sysfs ro 0 0\n"
-                                   "cgroup /sys/fs/cgroup cgroup2 ro 0 0\n"
-                                   "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-                                   "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
-                                   "/dev/sda2 /home ext4 rw 0 0\n"
-                                   "/dev/sda2 /home ext4 rw 0 0\n"
-                                   "tmpfs /tmp tmpfs rw 0 0\n";
-        const std::vector<std::string> Drives = MountedDrives(Mounts);
-        QCOMPARE(Drives, (std::vector<std::string>{"/", "/home", "/media/usb stick", "/tmp"}));
+        const std::vector<TMount> Mounts{
+            {"/", "overlay", "overlay", false},
+            {"/run/user/1000", "tmpfs", "tmpfs", false},
+            {"/run/media/ann/STICK", "/dev/sdc1", "exfat", false},
+            {"/media/usb stick", "/dev/sdb1", "vfat", false},
+            {"/home", "/dev/sda2", "ext4", false},
+            {"/home", "/dev/sda2", "ext4", false},
+            {"/tmp", "tmpfs", "tmpfs", false},
+            {"/snap/core22/1033", "/dev/loop3", "squashfs", true},
+            {"/rofs", "/dev/loop0", "ext4", true},
+            {"/usr/lib/live", "overlay", "overlay", true},
+            {"/media/cdrom", "/dev/sr0", "iso9660", true},
+        };
+        const std::vector<std::string> Drives = DrivesOf(Mounts);
+        QCOMPARE(Drives, (std::vector<std::string>{"/", "/home", "/media/cdrom", "/media/usb stick",
+                                                   "/run/media/ann/STICK", "/tmp"}));
         QCOMPARE(DriveOf(Drives, "/home/user/roms"), std::string("/home"));
         QCOMPARE(DriveOf(Drives, "/homework"), std::string("/"));
     }
