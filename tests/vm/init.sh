@@ -42,6 +42,7 @@ main)
     run root-0x3BC skarvello-cli send --port=0x3BC /tmp/game.z64
     run events skarvello-cli send --events /tmp/game.z64
     run data-after-events portprobe peek 0x378
+    run ports skarvello-cli ports
     run caps-root portprobe caps 0x378
     run caps-player as_player /opt/cap/portprobe caps 0x378
     run send-player-cap as_player /opt/cap/skarvello-cli send /tmp/game.z64

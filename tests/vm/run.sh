@@ -65,8 +65,8 @@ case_output() { awk -v n="$2" '$0 == "@@case " n { on = 1; next } $1 == "@@exit"
 case_status() { awk -v n="$2" '$1 == "@@exit" && $2 == n { print $3 }' "$1"; }
 
 failures=0
-# check SUITE CASE STATUS [+TEXT|-TEXT]...: the case ended with STATUS, its output holds each
-# +TEXT and no -TEXT (fixed strings).
+# check SUITE CASE STATUS [+TEXT|-TEXT|%REGEX]...: the case ended with STATUS, its output holds
+# each +TEXT (a fixed string) and a line matching each %REGEX (extended), and no -TEXT.
 check() {
   local log=$work/$1.log name=$2 want=$3
   shift 3
@@ -76,8 +76,10 @@ check() {
   [ "$status" = "$want" ] || problems+=("exit status ${status:-none}, expected $want")
   for expect in "$@"; do
     case $expect in
-    +*) grep -qF -- "${expect#+}" <<<"$output" || problems+=("missing: ${expect#+}") ;;
-    -*) ! grep -qF -- "${expect#-}" <<<"$output" || problems+=("unexpected: ${expect#-}") ;;
+    +*) grep -qF -- "${expect:1}" <<<"$output" || problems+=("missing: ${expect:1}") ;;
+    -*) ! grep -qF -- "${expect:1}" <<<"$output" || problems+=("unexpected: ${expect:1}") ;;
+    %*) grep -qE -- "${expect:1}" <<<"$output" || problems+=("no line matches: ${expect:1}") ;;
+    *) fail "check $name: $expect is neither +TEXT, -TEXT nor %REGEX" ;;
     esac
   done
   if [ ${#problems[@]} -eq 0 ]; then
@@ -101,6 +103,8 @@ check main root-0x378 1 "+$timeout_text"
 check main root-0x3BC 1 "+$timeout_text"
 check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text"
 check main data-after-events 0 "+0x378: 0xAA"
+check main ports 0 %$'^0x0378\t.*\tanswers$' %$'^0x0278\t.*\t(no answer|not reachable)' \
+  %$'^0x03BC\t.*\t(no answer|not reachable)'
 check main caps-root 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main send-player-cap 1 "+$timeout_text"
