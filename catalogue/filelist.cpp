@@ -1,6 +1,9 @@
 #include "catalogue/filelist.h"
 
 #include "base/exceptions.h"
+#include "catalogue/probe.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,19 +102,18 @@ public:
     DIR* Handle;
 };
 
-bool NameLess(const std::string& A, const std::string& B)
+// Qt's folding is Unicode's simple case folding, the same whatever the user's locale; a
+// collator would order by the locale, and the window and a script must see one order.
+// Case folding alone would leave an accented letter after z, so the first level also drops
+// the marks a canonical decomposition splits off.
+QString PrimaryKey(const QString& Shown)
 {
-    std::size_t Common = std::min(A.size(), B.size());
-    for (std::size_t K = 0; K < Common; ++K) {
-        unsigned char X = Fold(static_cast<unsigned char>(A[K]));
-        unsigned char Y = Fold(static_cast<unsigned char>(B[K]));
-        if (X != Y) return X < Y;
-    }
-    if (A.size() != B.size()) return A.size() < B.size();
-    return A < B; // equal but for case: raw bytes decide, so the order never depends on input order
+    QString Key = Shown.normalized(QString::NormalizationForm_D);
+    Key.removeIf([](QChar C) { return C.category() == QChar::Mark_NonSpacing; });
+    return Key.toCaseFolded();
 }
 
-// The wanted names of Directory's entries of one type, dot names left out, in NameLess order.
+// The wanted names of Directory's entries of one type, dot names left out, in file-name order.
 // Links are followed: a link to an entry of the type counts, a dangling one does not.
 template <class TWanted>
 std::vector<std::string> ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
@@ -143,11 +145,36 @@ std::vector<std::string> ListEntries(const std::string& Directory, unsigned char
         }
         Names.push_back(std::move(Name));
     }
-    std::sort(Names.begin(), Names.end(), NameLess);
+    SortFileNames(Names);
     return Names;
 }
 
 } // namespace
+
+void SortFileNames(std::vector<std::string>& Names)
+{
+    struct TKeyed {
+        QString Primary, Folded;
+        std::string Raw;
+    };
+    std::vector<TKeyed> Keyed;
+    Keyed.reserve(Names.size());
+    for (std::string& Name : Names) {
+        const QString Shown = DisplayFileName(Name);
+        QString Folded = Shown.toCaseFolded();
+        // Plain ASCII has nothing to decompose, and most names are plain ASCII.
+        const bool Ascii = std::all_of(Name.begin(), Name.end(), [](char C) { return (C & 0x80) == 0; });
+        Keyed.push_back({Ascii ? Folded : PrimaryKey(Shown), std::move(Folded), std::move(Name)});
+    }
+    // Raw bytes decide last, so names that show alike (bytes that are not UTF-8 among them)
+    // still have one order whatever order the directory gave them in.
+    std::sort(Keyed.begin(), Keyed.end(), [](const TKeyed& A, const TKeyed& B) {
+        if (const int C = A.Primary.compare(B.Primary)) return C < 0;
+        if (const int C = A.Folded.compare(B.Folded)) return C < 0;
+        return A.Raw < B.Raw;
+    });
+    for (std::size_t K = 0; K < Names.size(); ++K) Names[K] = std::move(Keyed[K].Raw);
+}
 
 TOpenDirectory::TOpenDirectory(const std::string& Path) : FFd(OpenDirectoryPath(Path)) {}
 

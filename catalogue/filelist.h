@@ -42,7 +42,12 @@ public:
 // The patterns of Text, blanks around each removed; EMaskError for an empty one.
 std::vector<std::string> ParseMask(const std::string& Text);
 
-// The matching names (raw bytes, without directory) in case-insensitive alphabetical order.
+// The order of the file list: alphabetical without regard to case or accents (Unicode case
+// folding of the names as shown, marks of decomposed letters dropped), then with accents, then
+// by raw bytes. Ä.v64 and ä.v64 stand beside a.v64.
+void SortFileNames(std::vector<std::string>& Names);
+
+// The matching names (raw bytes, without directory) in SortFileNames order.
 // Directories, hidden files and what is not a regular file are left out. Raises EInOutError
 // with the system's code and text when the directory cannot be read.
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask);

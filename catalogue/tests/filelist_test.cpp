@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +71,33 @@ TEST(ParseMask, PatternsTrimmedAndEmptyOnesRefused)
     for (const auto& C : Good) EXPECT_EQ(ParseMask(C.Text), C.Patterns) << C.Text;
     for (const std::string Bad : {"", " ", ";;", "*.v64;", ";*.v64", "*.v64; ;*.pal"})
         EXPECT_THROW(ParseMask(Bad), EMaskError) << '"' << Bad << '"';
+}
+
+TEST(SortFileNames, CaseAndAccentsBesideTheBareLetterThenRawBytes)
+{
+    const std::vector<std::string> Sorted = {
+        "A.V64",
+        "a.v64",
+        "a\xCC\x88.v64", // a and a combining diaeresis
+        "\xC3\x84.v64",  // capital a-diaeresis
+        "\xC3\xA4.v64",  // small a-diaeresis
+        "ab.v64",
+        "b.v64",
+        "bad\xFE.v64", // both show as bad\uFFFD.v64: the raw bytes decide
+        "bad\xFF.v64",
+        "e.v64",
+        "\xC3\x89.v64", // capital e-acute
+        "z.v64",
+        "\xCE\xA3\xCE\x91.v64", // capital sigma alpha
+        "\xCF\x83\xCE\xB1.v64", // small sigma alpha
+    };
+    std::vector<std::string> Names = Sorted;
+    std::mt19937 Random(1);
+    for (int Round = 0; Round < 20; ++Round) {
+        std::shuffle(Names.begin(), Names.end(), Random);
+        SortFileNames(Names);
+        ASSERT_EQ(Names, Sorted) << "round " << Round;
+    }
 }
 
 TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)
