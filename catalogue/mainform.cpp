@@ -170,7 +170,7 @@ void TFMain::Settle()
 void TFMain::showEvent(QShowEvent* E)
 {
     TForm::showEvent(E);
-    if (!FSettled) Guarded([this] { Settle(); });
+    FSettlePending = !FSettled;
 }
 
 void TFMain::changeEvent(QEvent* E)
@@ -182,6 +182,14 @@ void TFMain::changeEvent(QEvent* E)
 
 void TFMain::paintEvent(QPaintEvent*)
 {
+    // The start-up catalogue is built once the window is on the screen, so that its status
+    // texts and progress are seen as on any later directory change. Queued: the painted
+    // window reaches the screen first.
+    if (FSettlePending) {
+        FSettlePending = false;
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { Settle(); }); }, Qt::QueuedConnection);
+    }
     QPainter G(this);
     G.fillRect(rect(), clBtnFace());
     QRect R = rect();

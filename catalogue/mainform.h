@@ -43,6 +43,10 @@ public:
     static constexpr int ClientWidth = 609;
     static constexpr int ClientHeight = 398;
 
+    // Whether the browsing controls have settled on the start-up directory, which happens once
+    // the window has first been painted.
+    bool Settled() const { return FSettled; }
+
     std::string DirectoryPrefix() const;
     // The directory the file list shows.
     std::string Directory() const;
@@ -85,6 +89,7 @@ protected:
 private:
     std::unique_ptr<TFileListBox> FFileList;
     bool FSettled = false;
+    bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;
     void Settle();
 };

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     TFMain W(Unit);
     Window = &W;
     W.Show();
-    if (!QTest::qWaitForWindowExposed(&W)) return 1;
+    if (!QTest::qWaitForWindowExposed(&W) || !QTest::qWaitFor([&] { return W.Settled(); })) return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -19,15 +19,25 @@
 
 namespace {
 
-// Records panel 0 each time the status bar is repainted on purpose.
+// Records panel 0 each time the status bar is repainted on purpose, and whether the window
+// had been painted before the first of them.
 class TRecordingMain : public TFMain {
 public:
     using TFMain::TFMain;
     QStringList Updates;
+    bool Painted = false, PaintedBeforeTheFirstText = false;
     void UpdateStatusBar() override
     {
+        if (Updates.isEmpty()) PaintedBeforeTheFirstText = Painted;
         Updates << StatusBar1->PanelText(0);
         TFMain::UpdateStatusBar();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        Painted = true;
+        TFMain::paintEvent(E);
     }
 };
 
@@ -130,6 +140,7 @@ private slots:
         CreateWindowSet(Unit);
         FMain->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMain));
+        QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
     }
 
     void cleanupTestCase()
@@ -312,8 +323,10 @@ private slots:
     {
         TRecordingMain W(Unit);
         W.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&W));
-        // Start-up: the list is first read inside the directory change handler.
+        QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
+        // Start-up: the window is on the screen before the first catalogue is built, and the
+        // list is first read inside the directory change handler.
+        QVERIFY(W.PaintedBeforeTheFirstText);
         QCOMPARE(W.Updates.first(), QString(" Getting filelist..."));
         QCOMPARE(W.Updates.at(1), QString(" Reading file information..."));
         QCOMPARE(W.Updates.last(), QString(" Done..."));

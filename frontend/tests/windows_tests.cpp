@@ -119,6 +119,7 @@ class TWindowsTests : public QObject {
         FMain->OnDelivered = [this] { ++Delivered; };
         FMain->Show();
         QVERIFY(WaitActive(FMain));
+        QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
     }
 
     // Ends a run the way a user does, with "Quit Program", through the event loop.
