@@ -59,9 +59,14 @@ void TGameDoctor::SetPort(TParallelPort Value)
         FHandshake.SetBase(LPT1Base);
     else if (Value == ppLPT2)
         FHandshake.SetBase(LPT2Base);
+    FHandshake.PortIO().BaseChanged(FHandshake.Base());
 }
 
-void TGameDoctor::SetBaseAddress(std::uint16_t Value) { FHandshake.SetBase(Value); }
+void TGameDoctor::SetBaseAddress(std::uint16_t Value)
+{
+    FHandshake.SetBase(Value);
+    FHandshake.PortIO().BaseChanged(Value);
+}
 
 void TGameDoctor::SendString(const std::string& S)
 {

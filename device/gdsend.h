@@ -25,11 +25,14 @@ public:
     // IO is not owned and must outlive the component. No port access happens here.
     explicit TGameDoctor(TPortIO& IO);
 
+    // SetPort and SetBaseAddress tell the port backend where the port now is
+    // (TPortIO::BaseChanged), so a simulated unit moves with the choice.
     TParallelPort Port() const { return FPort; }
     void SetPort(TParallelPort Value);
     // For printer-port cards at other addresses (PCI/PCIe): sets the base directly.
     void SetBaseAddress(std::uint16_t Value);
     std::uint16_t BaseAddress() const { return FHandshake.Base(); }
+    // Another backend, told nothing: it stays where it was made.
     void SetPortIO(TPortIO& IO) { FHandshake.SetPortIO(IO); }
 
     TProgressEvent OnProgress;

@@ -8,4 +8,7 @@ public:
     virtual ~TPortIO() = default;
     virtual std::uint8_t In(std::uint16_t Address) = 0;
     virtual void Out(std::uint16_t Address, std::uint8_t Value) = 0;
+    // The link's port now has its data register at Base. A backend that stands for a device
+    // on the cable (the simulated unit) moves with it; the real port has nothing to do.
+    virtual void BaseChanged(std::uint16_t /*Base*/) {}
 };

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t HashChunk = 32768;
+constexpr std::size_t CaptureChunk = 65536;
 
 struct TDigest {
     TDigest() : Ctx(EVP_MD_CTX_new())
@@ -77,7 +78,11 @@ struct TSimulatedUnit::Impl {
     std::uint64_t ContentLeft = 0;
 
     bool Capture = false;
+    TCaptureSink Sink;
+    std::vector<std::uint8_t> CapturePending;
+    bool CaptureToMemory = false;
     std::vector<std::uint8_t> Captured;
+    std::function<void()>* OnTransferEnd = nullptr;
     std::vector<TReceivedFile> Files;
     std::unique_ptr<TDigest> Digest; // of the file being received
     std::array<std::uint8_t, HashChunk> Pending;
@@ -89,10 +94,39 @@ struct TSimulatedUnit::Impl {
     {
     }
 
+    bool InTransfer() const
+    {
+        return State != TState::Idle && State != TState::Faulted && State != TState::Stalled;
+    }
+
     void SetFault(const std::string& Text)
     {
+        const bool Stops = InTransfer();
         if (Fault.empty()) Fault = Text;
         State = TState::Faulted;
+        if (Stops) EndTransfer();
+    }
+
+    void FlushCapture()
+    {
+        if (CapturePending.empty()) return;
+        // Cleared first: a sink that throws must not see the same bytes again.
+        std::vector<std::uint8_t> Chunk;
+        Chunk.swap(CapturePending);
+        CapturePending.reserve(CaptureChunk);
+        Sink(Chunk.data(), Chunk.size());
+    }
+
+    void CaptureByte(std::uint8_t B)
+    {
+        CapturePending.push_back(B);
+        if (CapturePending.size() == CaptureChunk) FlushCapture();
+    }
+
+    [[gnu::noinline]] void EndTransfer()
+    {
+        if (Capture) FlushCapture();
+        if (OnTransferEnd && *OnTransferEnd) (*OnTransferEnd)();
     }
 
     void InitEdge(bool Low)
@@ -116,8 +150,9 @@ struct TSimulatedUnit::Impl {
 
     void StartTransfer()
     {
+        if (Capture) FlushCapture();
         Files.clear();
-        Captured.clear();
+        if (CaptureToMemory) Captured.clear();
         Digest.reset();
         PendingSize = 0;
         Fault.clear();
@@ -145,9 +180,14 @@ struct TSimulatedUnit::Impl {
         Files.back().Received = Files.back().Size;
         Files.back().Sha256 = Digest->HexWith(nullptr, 0);
         Digest.reset();
-        State = --FilesLeft == 0 ? TState::Idle : TState::Size;
         Field = 0;
         SizeField = 0;
+        if (--FilesLeft != 0) {
+            State = TState::Size;
+            return;
+        }
+        State = TState::Idle;
+        EndTransfer();
     }
 
     // Everything but the content bytes, which Out() handles inline.
@@ -156,11 +196,12 @@ struct TSimulatedUnit::Impl {
         if (State == TState::Idle || State == TState::Faulted || State == TState::Stalled) return;
         if (Taken == TakeLimit) {
             State = TState::Stalled;
+            EndTransfer();
             return;
         }
         ++Taken;
         DataAck = (Control & CtlStrobe) != 0;
-        if (Capture) Captured.push_back(B);
+        if (Capture) CaptureByte(B);
         switch (State) {
         case TState::Content:
             Pending[PendingSize++] = B;
@@ -179,7 +220,11 @@ struct TSimulatedUnit::Impl {
             FilesLeft = B;
             Field = 0;
             SizeField = 0;
-            State = B == 0 ? TState::Idle : TState::Size;
+            State = TState::Size;
+            if (B == 0) {
+                State = TState::Idle;
+                EndTransfer();
+            }
             break;
         case TState::Size:
             SizeField |= static_cast<std::uint32_t>(B) << (8 * Field);
@@ -207,12 +252,15 @@ struct TSimulatedUnit::Impl {
 TSimulatedUnit::TSimulatedUnit(std::uint16_t Base, TSimMode Mode, std::uint64_t StallAfter)
     : P(std::make_unique<Impl>(Base, Mode, StallAfter))
 {
+    P->OnTransferEnd = &OnTransferEnd;
+    P->CapturePending.reserve(CaptureChunk);
 }
 
 TSimulatedUnit::~TSimulatedUnit() = default;
 
 std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
 {
+    if (P->Mode == TSimMode::NoPort) return 0xFF;
     if (Address == P->Base + ControlOffset) {
         if (P->Mode == TSimMode::Absent) return P->Control;
         std::uint8_t V = P->Control & ~(CtlDataAck | CtlSyncAck);
@@ -226,6 +274,7 @@ std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
 
 void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
 {
+    if (P->Mode == TSimMode::NoPort) return;
     if (Address == P->Base) {
         P->DataLatch = Value;
         return;
@@ -249,9 +298,37 @@ void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
         U.Take(U.DataLatch);
 }
 
-void TSimulatedUnit::SetCapture(bool Enabled) { P->Capture = Enabled; }
+void TSimulatedUnit::SetCaptureSink(TCaptureSink Sink)
+{
+    P->FlushCapture();
+    P->CaptureToMemory = false;
+    P->Capture = static_cast<bool>(Sink);
+    P->Sink = std::move(Sink);
+}
 
-const std::vector<std::uint8_t>& TSimulatedUnit::Captured() const { return P->Captured; }
+void TSimulatedUnit::FlushCapture()
+{
+    if (P->Capture) P->FlushCapture();
+}
+
+void TSimulatedUnit::SetCapture(bool Enabled)
+{
+    if (!Enabled) {
+        SetCaptureSink(nullptr);
+        return;
+    }
+    Impl* U = P.get();
+    SetCaptureSink([U](const std::uint8_t* Data, std::size_t Size) {
+        U->Captured.insert(U->Captured.end(), Data, Data + Size);
+    });
+    P->CaptureToMemory = true;
+}
+
+const std::vector<std::uint8_t>& TSimulatedUnit::Captured()
+{
+    FlushCapture();
+    return P->Captured;
+}
 
 std::vector<TReceivedFile> TSimulatedUnit::Files() const
 {

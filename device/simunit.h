@@ -2,7 +2,9 @@
 // A software model of a Doctor V64 unit on the printer port, for tests and for trying the
 // program without hardware. It answers the synchronisation and acknowledges every strobe
 // toggle as the unit does, decodes the transfer and keeps a digest of every file received.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +20,12 @@ struct TReceivedFile {
     std::string Sha256;         // lower-case hex digest of the content received
 };
 
-enum class TSimMode { Unit, Absent, StallAfter };
+enum class TSimMode {
+    Unit,       // answers every handshake
+    Absent,     // a port with nothing on its cable: the control register reads back as written
+    StallAfter, // takes the given number of bytes after a synchronisation, then no more
+    NoPort,     // no port at the address at all: every read gives 0xFF, writes are lost
+};
 
 class TSimulatedUnit : public TPortIO {
 public:
@@ -28,10 +35,22 @@ public:
     ~TSimulatedUnit() override;
     std::uint8_t In(std::uint16_t Address) override;
     void Out(std::uint16_t Address, std::uint8_t Value) override;
+    // Follows the link's port, as if its cable were moved there.
+    void BaseChanged(std::uint16_t Base) override { AttachTo(Base); }
 
-    // Every byte taken after the synchronisation, "GD6R" first (empty unless enabled).
+    // Raised when a transfer has been received whole, and when the unit stops taking bytes in
+    // the middle of one (its stall, or a protocol fault): the moment to report what came.
+    std::function<void()> OnTransferEnd;
+
+    // Every byte taken after a synchronisation, "GD6R" first, handed over in chunks; what is
+    // still held goes out at the end of a transfer, at the next synchronisation and on
+    // FlushCapture(). An empty function turns capturing off.
+    using TCaptureSink = std::function<void(const std::uint8_t* Data, std::size_t Size)>;
+    void SetCaptureSink(TCaptureSink Sink);
+    void FlushCapture();
+    // For the tests: capture into memory, the most recent transfer only.
     void SetCapture(bool Enabled);
-    const std::vector<std::uint8_t>& Captured() const;
+    const std::vector<std::uint8_t>& Captured();
 
     // Files of the most recent transfer, in order, the last one possibly partial; a new
     // synchronisation starts a new transfer.

@@ -59,6 +59,7 @@ public:
         FInner.Out(Address, Value);
         Accesses.push_back(Wr(Address, Value));
     }
+    void BaseChanged(std::uint16_t Base) override { FInner.BaseChanged(Base); }
     std::vector<TPortAccess> Accesses;
 
 private:

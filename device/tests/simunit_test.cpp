@@ -1,6 +1,7 @@
 // The simulated unit: what it records, and the faults it notices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "device/gdsend.h"
@@ -55,18 +56,146 @@ TEST(SimulatedUnit, NewSynchronisationStartsANewList)
     EXPECT_EQ(Unit.Fault(), "");
 }
 
-TEST(SimulatedUnit, AnswersOnlyOnThePortItIsAttachedTo)
+TEST(SimulatedUnit, FollowsTheLinksPort)
 {
     TScratchDir Dir;
     const std::string File = Dir.Write("abc.v64", Bytes("abc"));
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
-    GD.SetPort(ppLPT2);
-    EXPECT_THROW(GD.SendFile(File), EPortTimeout);
-    Unit.AttachTo(LPT2Base);
-    GD.SendFile(File);
-    ASSERT_EQ(Unit.Files().size(), 1u);
-    EXPECT_EQ(Unit.Files()[0].Received, 3u);
+    const struct {
+        std::function<void()> Choose;
+        std::uint16_t Base;
+    } Steps[] = {{[&] { GD.SetPort(ppLPT2); }, LPT2Base},
+                 {[&] { GD.SetBaseAddress(0xD010); }, 0xD010},
+                 {[&] { GD.SetPort(ppLPT1); }, LPT1Base}};
+    for (const auto& S : Steps) {
+        S.Choose();
+        EXPECT_EQ(Unit.Base(), S.Base);
+        GD.SendFile(File);
+        ASSERT_EQ(Unit.Files().size(), 1u) << S.Base;
+        EXPECT_EQ(Unit.Files()[0].Received, 3u);
+    }
+}
+
+// OnTransferEnd comes once, at the moment the unit has all of a transfer or stops taking it;
+// the handler sees what came so far.
+TEST(SimulatedUnit, TransferEndIsRaisedOnceWhenTheTransferIsWholeOrStops)
+{
+    TScratchDir Dir;
+    const std::vector<std::string> Files = {Dir.Write("one.v64", Pattern(40000, 1)),
+                                            Dir.Write("two.v64", Pattern(5, 2))};
+    const std::size_t Wire = 5 + 15 + 40000 + 15 + 5;
+    const struct {
+        const char* Name;
+        TSimMode Mode;
+        std::uint64_t StallAfter;
+        bool Fails;
+        int Raised;
+        const char* Seen; // in the summary when the handler runs
+    } Cases[] = {
+        {"whole", TSimMode::Unit, 0, false, 1, "\"TWO     V64\" 5 "},
+        {"all taken by a stalling unit", TSimMode::StallAfter, Wire, false, 1, "\"TWO     V64\" 5 "},
+        {"stall in the content", TSimMode::StallAfter, 5 + 15 + 1000, true, 1,
+         "(incomplete: 1000 of 40000 bytes)"},
+        {"absent", TSimMode::Absent, 0, true, 0, ""},
+    };
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(LPT1Base, C.Mode, C.StallAfter);
+        TGameDoctor GD(Unit);
+        int Raised = 0;
+        std::string Summary;
+        Unit.OnTransferEnd = [&] {
+            ++Raised;
+            Summary = Unit.Summary();
+        };
+        if (C.Fails)
+            EXPECT_THROW(GD.SendFiles(Files), EPortTimeout) << C.Name;
+        else
+            EXPECT_NO_THROW(GD.SendFiles(Files)) << C.Name;
+        EXPECT_EQ(Raised, C.Raised) << C.Name;
+        EXPECT_EQ(Summary, C.Raised ? Unit.Summary() : "") << C.Name;
+        EXPECT_NE(Summary.find(C.Seen), std::string::npos) << C.Name << ": " << Summary;
+        if (C.Raised) EXPECT_EQ(Summary.find("incomplete") == std::string::npos, !C.Fails) << C.Name;
+    }
+}
+
+TEST(SimulatedUnit, TransferEndOnAnEmptyCommandAndOnAFault)
+{
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        int Raised;
+        const char* Fault;
+    } Cases[] = {{"no files", std::string("GD6R\0", 5), 1, ""},
+                 {"bad command", "GD6X", 1, "bad command byte 0x58 at offset 3"},
+                 {"synchronised only", "", 0, ""}};
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit;
+        int Raised = 0;
+        Unit.OnTransferEnd = [&] { ++Raised; };
+        THandshake HS(Unit, LPT1Base);
+        HS.SyncDevice();
+        try {
+            HS.SendBytes(reinterpret_cast<const std::uint8_t*>(C.Bytes.data()),
+                         static_cast<std::int32_t>(C.Bytes.size()));
+        } catch (const EPortTimeout&) {
+        }
+        EXPECT_EQ(Raised, C.Raised) << C.Name;
+        EXPECT_EQ(Unit.Fault(), C.Fault) << C.Name;
+    }
+}
+
+// The capture goes out in pieces as it comes, not as one copy of the transfer, and nothing
+// taken is left behind when the transfer ends, stalls or is given up by the link.
+TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
+{
+    TScratchDir Dir;
+    const std::vector<std::uint8_t> Content = Pattern(300000);
+    const std::string File = Dir.Write("big.v64", Content);
+    auto Wire = [&](std::uint8_t Count) {
+        std::vector<std::uint8_t> W = Bytes("GD6R");
+        W.push_back(Count);
+        for (std::uint8_t B : {0xE0, 0x93, 0x04, 0x00}) W.push_back(B);
+        for (char C : std::string("BIG     V64")) W.push_back(static_cast<std::uint8_t>(C));
+        W.insert(W.end(), Content.begin(), Content.end());
+        return W;
+    };
+    const struct {
+        const char* Name;
+        TSimMode Mode;
+        std::uint64_t StallAfter;
+        std::vector<std::string> Files;
+        std::size_t Size;
+        bool Ends; // OnTransferEnd raised, with every byte already handed over
+    } Cases[] = {{"whole", TSimMode::Unit, 0, {File}, Wire(1).size(), true},
+                 {"stalled", TSimMode::StallAfter, 200001, {File}, 200001, true},
+                 {"given up after an open error",
+                  TSimMode::Unit,
+                  0,
+                  {File, Dir.Path("missing")},
+                  Wire(2).size(),
+                  false}};
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(LPT1Base, C.Mode, C.StallAfter);
+        std::vector<std::uint8_t> Sunk;
+        std::size_t Largest = 0, AtEnd = 0;
+        Unit.SetCaptureSink([&](const std::uint8_t* Data, std::size_t Size) {
+            Sunk.insert(Sunk.end(), Data, Data + Size);
+            Largest = std::max(Largest, Size);
+        });
+        Unit.OnTransferEnd = [&] { AtEnd = Sunk.size(); };
+        TGameDoctor GD(Unit);
+        try {
+            GD.SendFiles(C.Files);
+        } catch (const Exception&) {
+        }
+        Unit.FlushCapture();
+        const std::vector<std::uint8_t> Expected = Wire(static_cast<std::uint8_t>(C.Files.size()));
+        ASSERT_EQ(Sunk.size(), C.Size) << C.Name;
+        EXPECT_TRUE(std::equal(Sunk.begin(), Sunk.end(), Expected.begin())) << C.Name;
+        EXPECT_EQ(AtEnd, C.Ends ? C.Size : 0u) << C.Name;
+        EXPECT_LT(Largest, C.Size / 2) << C.Name;
+    }
 }
 
 TEST(FollowingSimulatedUnit, FollowsThePortAndTellsWhetherItWasUsed)
@@ -159,6 +288,13 @@ TEST(SimulatedUnit, RegistersAsSeenFromThePC)
         EXPECT_EQ(Absent.In(0x27A), V);
     }
     EXPECT_EQ(Absent.In(0x37A), 0xFF);
+
+    // No port at the address: nothing reads back.
+    TSimulatedUnit NoPort(0x378, TSimMode::NoPort);
+    for (std::uint16_t A : {0x378, 0x379, 0x37A}) {
+        NoPort.Out(A, 0x04);
+        EXPECT_EQ(NoPort.In(A), 0xFF) << A;
+    }
 
     // A unit at LPT2 is not reached through LPT1.
     TSimulatedUnit Unit(0x278);

@@ -584,6 +584,7 @@ private slots:
         // The unit on the first port no longer hears the deliveries.
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
         FMain->GameDoctor1.SetPortIO(Unit);
+        Unit.AttachTo(LPT1Base); // the unit follows the link's port choice; put it back on LPT1
         OpenMenu();
         Click(FMenu->Label1);
         QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
