@@ -1,0 +1,23 @@
+#pragma once
+// A port backend that gives every register access of another one a fixed duration, as a real
+// port access holds the processor for about a microsecond: deliveries at the real pace without
+// the hardware.
+#include <cstdint>
+
+#include "portio.h"
+
+class TPacedPort : public TPortIO {
+public:
+    // Inner is not owned and must outlive this port.
+    TPacedPort(TPortIO& Inner, std::uint64_t Nanoseconds) : FInner(Inner), FPace(Nanoseconds) {}
+
+    std::uint8_t In(std::uint16_t Address) override;
+    void Out(std::uint16_t Address, std::uint8_t Value) override;
+    void BaseChanged(std::uint16_t Base) override { FInner.BaseChanged(Base); }
+
+    std::uint64_t Pace() const { return FPace; }
+
+private:
+    TPortIO& FInner;
+    std::uint64_t FPace;
+};
