@@ -1,14 +1,18 @@
 #include "prefs.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStyleFactory>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "application.h"
+#include "base/portaddress.h"
+#include "device/portscan.h"
 #include "catalogue/mainform.h"
 #include "catalogue/ui/browse.h"
 #include "fieldstyle.h"
@@ -56,7 +60,9 @@ TStoredPrefs LoadPrefs()
     P.DefaultDirectory = ReadPath(*S, "DefaultDirectory");
     P.RememberLastDirectory = S->value(QStringLiteral("RememberLastDirectory"), false).toBool();
     P.LastDirectory = ReadPath(*S, "LastDirectory");
-    P.Port = S->value(QStringLiteral("PrinterPort")).toString() == QLatin1String("LPT2") ? ppLPT2 : ppLPT1;
+    const std::optional<std::uint16_t> Base =
+        ParsePortAddress(S->value(QStringLiteral("PrinterPort")).toString().trimmed().toStdString());
+    P.PortBase = Base ? *Base : LPT1Base;
     return P;
 }
 
@@ -116,14 +122,30 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     RadioButton1->setGeometry(16, 48, 129, 17);
     RadioButton2 = new QRadioButton(QStringLiteral("Printer Port 2 (LPT2)"), TabSheet3);
     RadioButton2->setGeometry(152, 48, 129, 17);
+    // In the free space below the two ports of the design: any other port, for a card.
+    RadioButton3 = new QRadioButton(QStringLiteral("Other port:"), TabSheet3);
+    RadioButton3->setGeometry(16, 82, 129, 17);
+    ComboBox1 = new QComboBox(TabSheet3);
+    ComboBox1->setGeometry(152, 80, 121, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const TFoundPort& Found : FindPorts())
+        ComboBox1->addItem(QString::fromStdString(FormatPortAddress(Found.Base)),
+                           QString::fromStdString(Found.Source));
+    ComboBox1->setCurrentIndex(-1);
+    Label4 = new QLabel(TabSheet3);
+    Label4->setGeometry(16, 106, 257, 13);
     auto* Ports = new QButtonGroup(this);
     Ports->addButton(RadioButton1);
     Ports->addButton(RadioButton2);
+    Ports->addButton(RadioButton3);
     RadioButton1->setChecked(true);
 
     setTabOrder(DriveComboBox1, DirectoryListBox1);
     setTabOrder(DirectoryListBox1, CheckBox1);
     setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, ComboBox1);
 
     auto Block = [this](int Left, int Width) {
         return new TPanel(Panel2, QRect(Left, 248, Width, 17), bvLowered, bvRaised, 1);
@@ -144,7 +166,18 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 
     connect(label1, &THighlightLabel::Click, this, [this] { Guarded([this] { label1Click(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox1Click(); }); });
-    connect(RadioButton1, &QRadioButton::toggled, this, [this] { Guarded([this] { PortChosen(); }); });
+    for (QRadioButton* B : {RadioButton1, RadioButton2, RadioButton3})
+        connect(B, &QRadioButton::toggled, this, [this](bool On) {
+            if (On) Guarded([this] { PortChosen(); });
+        });
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (RadioButton3->isChecked()) Guarded([this] { PortChosen(true); });
+    });
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        RadioButton3->setChecked(true);
+        Guarded([this] { PortChosen(true); });
+    });
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { OtherPortShown(); });
     DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
 
     // The stored choices, or the built state when there are none.
@@ -158,14 +191,36 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     }
     DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
     CheckBox1->setChecked(Stored.RememberLastDirectory);
-    (Stored.Port == ppLPT2 ? RadioButton2 : RadioButton1)->setChecked(true);
+    if (Stored.PortBase == LPT1Base) {
+        RadioButton1->setChecked(true);
+    } else if (Stored.PortBase == LPT2Base) {
+        RadioButton2->setChecked(true);
+    } else {
+        RadioButton3->setChecked(true);
+        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(Stored.PortBase)));
+    }
+    OtherPortShown();
+    ComboBox1->setEnabled(RadioButton3->isChecked());
     FLoading = false;
-    if (FMain) FMain->GameDoctor1.SetPort(Stored.Port);
+    if (FMain) {
+        if (Stored.PortBase == LPT2Base)
+            FMain->GameDoctor1.SetPort(ppLPT2);
+        else if (Stored.PortBase == LPT1Base)
+            FMain->GameDoctor1.SetPort(ppLPT1);
+        else
+            FMain->GameDoctor1.SetBaseAddress(Stored.PortBase);
+    }
 }
 
 void TFPrefs::FormActivate() { Group.HideAll(); }
 
-void TFPrefs::FormClose() { FMain->Enable(); }
+void TFPrefs::FormClose()
+{
+    // An address typed but not yet confirmed counts as chosen; one that names no port keeps
+    // the window open with the reason.
+    if (RadioButton3->isChecked()) PortChosen(true);
+    FMain->Enable();
+}
 
 void TFPrefs::CheckBox1Click()
 {
@@ -187,14 +242,40 @@ void TFPrefs::CheckBox1Click()
     }
 }
 
-void TFPrefs::PortChosen()
+void TFPrefs::PortChosen(bool Report)
 {
-    const TParallelPort Port = RadioButton2->isChecked() ? ppLPT2 : ppLPT1;
+    ComboBox1->setEnabled(RadioButton3->isChecked());
     if (FLoading) return;
-    if (FMain) FMain->GameDoctor1.SetPort(Port);
+    QString Stored;
+    if (RadioButton3->isChecked()) {
+        const std::string Text = ComboBox1->currentText().trimmed().toStdString();
+        const std::optional<std::uint16_t> Base = ParsePortAddress(Text);
+        if (!Base) {
+            if (Report && !Text.empty())
+                throw Exception("\"" + Text + "\" is not a printer port address: give LPT1, LPT2 or 0x and " +
+                                "a multiple of 4 from 0x0100 to 0xFFF8");
+            return;
+        }
+        // Shown as every other address is, whatever the spelling typed.
+        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(*Base)));
+        if (FMain) FMain->GameDoctor1.SetBaseAddress(*Base);
+        Stored = *Base == LPT1Base   ? QStringLiteral("LPT1")
+                 : *Base == LPT2Base ? QStringLiteral("LPT2")
+                                     : QString::fromStdString(FormatPortAddress(*Base));
+    } else {
+        const TParallelPort Port = RadioButton2->isChecked() ? ppLPT2 : ppLPT1;
+        if (FMain) FMain->GameDoctor1.SetPort(Port);
+        Stored = Port == ppLPT2 ? QStringLiteral("LPT2") : QStringLiteral("LPT1");
+    }
     auto S = OpenSettings();
-    S->setValue(QStringLiteral("PrinterPort"),
-                Port == ppLPT2 ? QStringLiteral("LPT2") : QStringLiteral("LPT1"));
+    S->setValue(QStringLiteral("PrinterPort"), Stored);
+}
+
+void TFPrefs::OtherPortShown()
+{
+    const int Found = ComboBox1->findText(ComboBox1->currentText().trimmed(), Qt::MatchFixedString);
+    Label4->setText(Found >= 0 ? QStringLiteral("Found: ") + ComboBox1->itemData(Found).toString()
+                               : QStringLiteral("An address: a multiple of 4 from 0x0100 to 0xFFF8"));
 }
 
 void TFPrefs::DirectoryChosen()

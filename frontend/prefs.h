@@ -1,9 +1,11 @@
 #pragma once
 // TFPrefs: the preferences window, and the choices it keeps between runs.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <cstdint>
 #include <string>
 
 #include "bevel.h"
@@ -19,7 +21,8 @@ struct TStoredPrefs {
     std::string DefaultDirectory; // empty: none chosen
     bool RememberLastDirectory = false;
     std::string LastDirectory; // where the previous run ended
-    TParallelPort Port = ppLPT1;
+    // LPT1, LPT2 or a card's base, stored as "LPT1", "LPT2" or "0xD010".
+    std::uint16_t PortBase = LPT1Base;
 };
 
 TStoredPrefs LoadPrefs();
@@ -47,6 +50,9 @@ public:
     QLabel* Label3;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3; // another port: a card's, found or typed
+    QComboBox* ComboBox1;       // the ports found, and room to type an address
+    QLabel* Label4;             // where the port shown in ComboBox1 was found
     TPanel* Panel6;
     TPanel* Panel5;
     TPanel* Panel4;
@@ -62,6 +68,9 @@ protected:
 
 private:
     bool FLoading = true; // while the stored choices are put into the controls
-    void PortChosen();
+    // The chosen port to the link and the settings. An address that names no port is refused
+    // with an error when Report is set (the user finished typing), and left alone otherwise.
+    void PortChosen(bool Report = false);
+    void OtherPortShown();
     void DirectoryChosen();
 };

@@ -590,6 +590,87 @@ private slots:
         QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
     }
 
+    void AnotherPortDeliversAndIsKept_data()
+    {
+        // How the card's port is chosen: in Preferences, or by the settings file alone.
+        QTest::addColumn<bool>("FromSettings");
+        QTest::newRow("typed in Preferences") << false;
+        QTest::newRow("PrinterPort in the settings file") << true;
+    }
+    void AnotherPortDeliversAndIsKept()
+    {
+        QFETCH(bool, FromSettings);
+        if (FromSettings) {
+            DestroyWindowSet();
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
+                .setValue("PrinterPort", "0xD010");
+            Build(Dir.Path);
+        } else {
+            OpenMenu();
+            Click(FMenu->Label4);
+            QVERIFY(WaitActive(FPrefs));
+            FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+            QVERIFY(!FPrefs->ComboBox1->isEnabled());
+            Click(FPrefs->RadioButton3);
+            QVERIFY(FPrefs->ComboBox1->isEnabled());
+            QTest::keyClicks(FPrefs->ComboBox1, "0xd010");
+            QTest::keyClick(FPrefs->ComboBox1, Qt::Key_Return);
+            Click(FPrefs->label1);
+            QVERIFY(FPrefs->isHidden());
+        }
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QCOMPARE(FMain->GameDoctor1.BaseAddress(), std::uint16_t(0xD010));
+        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
+                     .value("PrinterPort")
+                     .toString(),
+                 QString("0xD010"));
+        QVERIFY(FPrefs->RadioButton3->isChecked());
+        QCOMPARE(FPrefs->ComboBox1->currentText(), QString("0xD010"));
+
+        TSimulatedUnit Card(0xD010);
+        FMain->GameDoctor1.SetPortIO(Card);
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QCOMPARE(Card.Files().size(), std::size_t(1));
+        QCOMPARE(Card.Files()[0].NameField, std::string("ALPHA   V64"));
+    }
+
+    void AnAddressThatNamesNoPortIsRefused_data()
+    {
+        QTest::addColumn<QString>("Typed");
+        QTest::newRow("not a multiple of 4") << "0xD011";
+        QTest::newRow("below 0x100") << "0xFC";
+        QTest::newRow("not a number") << "card";
+    }
+    void AnAddressThatNamesNoPortIsRefused()
+    {
+        QFETCH(QString, Typed);
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        Click(FPrefs->RadioButton3);
+        QTest::keyClicks(FPrefs->ComboBox1, Typed);
+        QTest::keyClick(FPrefs->ComboBox1, Qt::Key_Return);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains("\"" + Typed + "\" is not a printer port address"),
+                 qPrintable(Reports[0]));
+        // Nothing changed, and the window stays until the address is mended or another port chosen.
+        QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT1Base);
+        Click(FPrefs->label1);
+        QVERIFY(FPrefs->isVisible());
+        Click(FPrefs->RadioButton1);
+        Click(FPrefs->label1);
+        QVERIFY(FPrefs->isHidden());
+        QCOMPARE(Reports.size(), 2);
+        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
+                     .value("PrinterPort")
+                     .toString(),
+                 QString("LPT1"));
+    }
+
     void TheNextRunStartsInTheChosenDirectory_data()
     {
         // Remember: "Remember last directory..." checked; the run ends in Other after the
