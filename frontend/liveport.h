@@ -11,6 +11,7 @@ public:
     explicit TLivePort(TPortIO& Inner) : FInner(&Inner) {}
     std::uint8_t In(std::uint16_t Address) override;
     void Out(std::uint16_t Address, std::uint8_t Value) override;
+    void BaseChanged(std::uint16_t Base) override { FInner->BaseChanged(Base); }
 
 private:
     TPortIO* FInner;
