@@ -1,6 +1,7 @@
 #include "catalogue/rebuild.h"
 
 #include "base/exceptions.h"
+#include "base/extended.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 
@@ -48,8 +49,7 @@ void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
         ++State.seconds;
     }
     if (State.seconds > 0 && State.done > 0) {
-        long double Rate = static_cast<long double>(State.done) / static_cast<long double>(State.seconds);
-        long long Estimate = static_cast<long long>(static_cast<long double>(State.lastIndex) / Rate);
+        const std::int64_t Estimate = ExtendedEstimate(State.lastIndex, State.done, State.seconds);
         char Buffer[64];
         char* End = std::to_chars(Buffer, Buffer + 24, static_cast<long long>(State.seconds)).ptr;
         *End++ = ' ';
