@@ -1,4 +1,5 @@
 #include "catalogue/probe.h"
+#include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
@@ -248,13 +249,15 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
 
 TEST(ProbeErrors, UnreadableFile)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
     TScratchDir Dir;
     Dir.Write("locked.v64", MakeImage(TByteOrder::Unit, "NAME                "));
     std::filesystem::permissions(Dir.File("locked.v64"), std::filesystem::perms::none);
-    TCatalogueRow Row = ProbeImageFile("locked.v64", Dir.Path() + "/");
-    EXPECT_EQ(Row.GameNameText, Latin("BAD SHIT (ERROR 13: Permission denied)"));
-    EXPECT_EQ(Row.BitsText, Latin("-- MBIT"));
+    // Without capabilities even root meets the file's mode.
+    const std::string Row = RunUnprivileged([&] {
+        const TCatalogueRow Probed = ProbeImageFile("locked.v64", Dir.Path() + "/");
+        return (Probed.GameNameText + QLatin1Char('|') + Probed.BitsText).toStdString();
+    });
+    EXPECT_EQ(Row, "BAD SHIT (ERROR 13: Permission denied)|-- MBIT");
 }
 
 TEST(ProbeErrors, MessageTrimming)
