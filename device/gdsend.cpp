@@ -101,13 +101,26 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
     if (Files.size() > MaxEntries)
         throw Exception("Too many files for one transfer: " + std::to_string(Files.size()) + ", at most " +
                         std::to_string(MaxEntries));
+    std::uint64_t Total = 5; // the command and the count
     for (const std::string& Path : Files) {
         struct stat St;
+        Total += 15;
         // A file that cannot be examined now fails later, at its turn, as an open error.
-        if (::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > MaxFileSize)
-            throw Exception(TooLargeMessage(Path, St.st_size));
+        if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
+        if (St.st_size > MaxFileSize) throw Exception(TooLargeMessage(Path, St.st_size));
+        Total += static_cast<std::uint64_t>(St.st_size);
     }
 
+    FHandshake.SetStopFlag(StopFlag);
+    try {
+        SendTransfer(Files);
+    } catch (const EInterrupted&) {
+        throw EInterrupted(FHandshake.Sent(), Total);
+    }
+}
+
+void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
+{
     if (OnProgress) OnProgress(gdaSynchronizing, Files.front(), 1, 0);
     FHandshake.SyncDevice();
     if (OnProgress) OnProgress(gdaSynchronized, Files.front(), 1, 0);

@@ -1,5 +1,6 @@
 #pragma once
 // TGameDoctor: the link to a Doctor V64 unit on a PC printer port.
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,10 +38,15 @@ public:
 
     TProgressEvent OnProgress;
 
+    // When set and *StopFlag is not 0 (a signal handler may set it), a transfer stops before
+    // its next byte or in its current wait and raises EInterrupted; the lines stay as they are.
+    const volatile std::sig_atomic_t* StopFlag = nullptr;
+
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
 
 private:
+    void SendTransfer(const std::vector<std::string>& Files);
     void SendString(const std::string& S);
     void SendInteger(std::int32_t Value);
     void SendHeader(std::int32_t Size, const std::string& Name);

@@ -5,22 +5,28 @@
 void THandshake::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
 {
     if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) == 0) {}
+        while ((ReadPort(Address) & Mask) == 0) CheckStop();
         return;
     }
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
+    // A wait lasts seconds on a real port: a stop request ends it too, checked only after a
+    // read that failed, so a unit that answers at once costs nothing more.
+    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining) {
         if ((ReadPort(Address) & Mask) != 0) return;
+        CheckStop();
+    }
     throw EPortTimeout();
 }
 
 void THandshake::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
 {
     if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) != 0) {}
+        while ((ReadPort(Address) & Mask) != 0) CheckStop();
         return;
     }
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining)
+    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining) {
         if ((ReadPort(Address) & Mask) == 0) return;
+        CheckStop();
+    }
     throw EPortTimeout();
 }
 
@@ -28,6 +34,7 @@ void THandshake::SyncDevice()
 {
     const std::uint16_t Data = FBase;
     const std::uint16_t Control = FBase + ControlOffset;
+    FSent = 0;
     WritePort(Data, 0x00);
     WritePort(Control, CtlReleased);
     WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
@@ -47,9 +54,11 @@ void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
 {
     const std::uint16_t DataReg = FBase;
     const std::uint16_t Control = FBase + ControlOffset;
+    CheckStop(); // before the phase read too: a stop leaves the port untouched
     // The phase lives in the port, not here: successive calls continue one alternation.
     bool StrobeHigh = (ReadPort(Control) & CtlStrobe) != 0;
     for (std::int32_t I = 0; I < Count; ++I) {
+        CheckStop();
         if (!StrobeHigh) {
             WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
             WritePort(DataReg, Data[I]);
@@ -60,5 +69,6 @@ void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
             WritePort(Control, CtlReleased);
         }
         StrobeHigh = !StrobeHigh;
+        ++FSent;
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // THandshake: the register-level protocol with the unit on one printer port. Bounded waits on
 // the unit's acknowledge lines, the synchronisation, and bytes sent with a toggling strobe.
+#include <csignal>
 #include <cstdint>
+
+#include <string>
 
 #include "base/exceptions.h"
 #include "portio.h"
@@ -12,6 +15,19 @@ constexpr std::int32_t PortTimeoutLimit = 4000000;
 class EPortTimeout : public Exception {
 public:
     EPortTimeout() : Exception("Error waiting for port response") {}
+};
+
+// A transfer stopped on request (TGameDoctor::StopFlag) after Sent of its Total bytes.
+class EInterrupted : public Exception {
+public:
+    EInterrupted(std::uint64_t SentBytes, std::uint64_t TotalBytes)
+        : Exception("Interrupted after " + std::to_string(SentBytes) + " of " + std::to_string(TotalBytes) +
+                    " bytes"),
+          Sent(SentBytes), Total(TotalBytes)
+    {
+    }
+    std::uint64_t Sent;
+    std::uint64_t Total;
 };
 
 class THandshake {
@@ -29,10 +45,23 @@ public:
     // Limit counts reads, not time; 0 waits without bound, a negative Limit raises at once.
     void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
     void WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
+    // Starts a new count of bytes sent.
     void SyncDevice();
     void SendBytes(const std::uint8_t* Data, std::int32_t Count);
 
+    // While *Flag is not 0, no further byte is sent and every wait ends: EInterrupted, with
+    // the bytes sent since the synchronisation and a Total of 0 (the caller knows the total).
+    void SetStopFlag(const volatile std::sig_atomic_t* Flag) { FStop = Flag; }
+    std::uint64_t Sent() const { return FSent; }
+
 private:
+    void CheckStop() const
+    {
+        if (FStop != nullptr && *FStop != 0) throw EInterrupted(FSent, 0);
+    }
+
     TPortIO* FIO;
     std::uint16_t FBase;
+    const volatile std::sig_atomic_t* FStop = nullptr;
+    std::uint64_t FSent = 0;
 };

@@ -286,6 +286,82 @@ TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed)
     EXPECT_EQ(Unit.Files()[0].Received, 32768u);
 }
 
+// A stop request ends the transfer before its next byte, or in the wait it is in, without
+// another port access; the exception tells how far the transfer got.
+TEST(StopFlag, StopsAtTheNextByteOrInTheWait)
+{
+    TScratchDir Dir;
+    const std::vector<std::string> Files = {Dir.Write("one.v64", Pattern(100000, 1)),
+                                            Dir.Write("two.v64", Pattern(7, 2))};
+    const std::uint64_t Total = 5 + 15 + 100000 + 15 + 7;
+    const struct {
+        const char* Name;
+        std::uint64_t StallAfter;    // 0: a unit that takes everything
+        int SetAfterEvents;          // the flag is set in the handler of this event (1-based)
+        std::uint64_t SetAfterReads; // or after this many reads of the stalled unit
+        std::uint64_t Sent;          // put on the lines: a stalled unit did not take the last of them
+        std::size_t Events;
+    } Cases[] = {
+        {"after the first block", 0, 3, 0, 5 + 15 + 32768, 3},
+        {"after the last block of the first file", 0, 6, 0, 5 + 15 + 100000, 6},
+        {"before the synchronisation", 0, 0, 0, 0, 2},
+        {"while waiting on a stalled unit", 1000, -1, 5000, 1001, 2},
+    };
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(LPT1Base, C.StallAfter ? TSimMode::StallAfter : TSimMode::Unit, C.StallAfter);
+        volatile std::sig_atomic_t Stop = 0;
+        std::size_t AccessesWhenSet = 0;
+        struct TCounting : TPortIO {
+            TPortIO& Inner;
+            std::size_t Accesses = 0, Reads = 0, SetAfterReads;
+            volatile std::sig_atomic_t& Flag;
+            std::size_t& WhenSet;
+            TCounting(TPortIO& I, std::size_t N, volatile std::sig_atomic_t& F, std::size_t& W)
+                : Inner(I), SetAfterReads(N), Flag(F), WhenSet(W)
+            {
+            }
+            std::uint8_t In(std::uint16_t A) override
+            {
+                ++Accesses;
+                if (++Reads == SetAfterReads) Flag = 1, WhenSet = Accesses;
+                return Inner.In(A);
+            }
+            void Out(std::uint16_t A, std::uint8_t V) override { ++Accesses, Inner.Out(A, V); }
+        } Port(Unit, C.SetAfterReads, Stop, AccessesWhenSet);
+        TGameDoctor GD(Port);
+        GD.StopFlag = &Stop;
+        if (C.SetAfterEvents == 0) Stop = 1;
+        int Events = 0;
+        GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) {
+            if (++Events == C.SetAfterEvents) Stop = 1, AccessesWhenSet = Port.Accesses;
+        };
+        try {
+            GD.SendFiles(Files);
+            ADD_FAILURE() << C.Name << ": not interrupted";
+        } catch (const EInterrupted& E) {
+            EXPECT_EQ(E.Sent, C.Sent) << C.Name;
+            EXPECT_EQ(E.Total, Total) << C.Name;
+            EXPECT_EQ(E.Message(), "Interrupted after " + std::to_string(C.Sent) + " of " +
+                                       std::to_string(Total) + " bytes");
+        }
+        EXPECT_EQ(static_cast<std::size_t>(Events), C.Events) << C.Name;
+        if (C.SetAfterEvents != 0) EXPECT_EQ(Port.Accesses, AccessesWhenSet) << C.Name;
+        if (C.SetAfterReads != 0) EXPECT_EQ(Port.Reads, C.SetAfterReads) << C.Name; // not the wait's limit
+    }
+}
+
+// With no flag, or a flag that stays 0, nothing changes.
+TEST_F(Transfer, FlagThatStaysClearChangesNothing)
+{
+    const std::string A = Dir.Write("a.v64", Pattern(40000, 1));
+    GD.SendFile(A);
+    const std::vector<std::uint8_t> Without = Unit.Captured();
+    volatile std::sig_atomic_t Stop = 0;
+    GD.StopFlag = &Stop;
+    GD.SendFile(A);
+    EXPECT_EQ(Unit.Captured(), Without);
+}
+
 // Refusals: nothing may reach the port, and no event is raised.
 TEST(Refusal, TooManyEntriesOrTooLargeFiles)
 {
