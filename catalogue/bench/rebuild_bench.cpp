@@ -81,11 +81,12 @@ void BM_Rebuild(benchmark::State& State)
 void BM_BareSystemCalls(benchmark::State& State)
 {
     const TImageDirectory& Dir = Images();
-    const std::string Prefix = Dir.Path + "/";
     unsigned char Buffer[20];
     for (auto _ : State) {
+        // As the rebuild does: the directory once, each file relative to it.
+        const int DirFd = ::open(Dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (const std::string& Name : Dir.Names) {
-            int Fd = ::open((Prefix + Name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            int Fd = ::openat(DirFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             struct stat St;
             ::fstat(Fd, &St);
             benchmark::DoNotOptimize(::pread(Fd, Buffer, 4, 0));
@@ -93,6 +94,7 @@ void BM_BareSystemCalls(benchmark::State& State)
             ::close(Fd);
             benchmark::DoNotOptimize(St.st_size);
         }
+        ::close(DirFd);
     }
     State.SetItemsProcessed(State.iterations() * FileCount);
 }
