@@ -36,7 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Fd < 0 || (Size > 0 && ::write(Fd, Data, Size) != static_cast<ssize_t>(Size))) std::abort();
     ::close(Fd);
 
-    TCatalogueRow row = ProbeImageFile("input.v64", Dir);
+    // The rebuild's way, relative to the directory, and the path way give the same row.
+    static const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DirFd < 0) std::abort();
+    TCatalogueRow row = ProbeImageFile(DirFd, "input.v64");
+    const TCatalogueRow ByPath = ProbeImageFile("input.v64", Dir);
+    if (ByPath.FileNameText != row.FileNameText || ByPath.GameNameText != row.GameNameText ||
+        ByPath.BitsText != row.BitsText || ByPath.Order != row.Order)
+        std::abort();
+    if (row.Order != ClassifyImage(Data, Size)) std::abort();
     if (row.FileNameText != QStringLiteral("INPUT.V64")) std::abort();
     if (row.BitsText != QString::number(Size / 131072) + QStringLiteral(" MBit")) std::abort();
     bool image = Size >= 4 && Data[0] == 0x37 && Data[1] == 0x80 && Data[2] == 0x40 && Data[3] == 0x12;
