@@ -17,6 +17,7 @@
 #include "cli/progressline.h"
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
+#include "device/pacedport.h"
 #include "device/simunit.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct TSendOptions {
     bool Simulate = false;
     TSimMode Mode = TSimMode::Unit;
     std::uint64_t StallAfter = 0;
+    std::uint64_t PaceNs = 0;
     std::optional<std::string> CaptureFile;
     bool Events = false;
     bool Quiet = false;
@@ -38,6 +40,8 @@ const TCommandLine& Parser()
         {"port", 0, TArgKind::Text},
         {"simulate"},
         {"absent"},
+        {"no-port"},
+        {"pace", 0, TArgKind::Number, 1000000000},
         {"stall-after", 0, TArgKind::Number},
         {"capture", 0, TArgKind::Text},
         {"events"},
@@ -60,16 +64,18 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     O.Simulate = Args.Has("simulate");
     int Modes = 0;
     if (Args.Has("absent")) O.Mode = TSimMode::Absent, ++Modes;
+    if (Args.Has("no-port")) O.Mode = TSimMode::NoPort, ++Modes;
     if (Args.Has("stall-after")) O.Mode = TSimMode::StallAfter, ++Modes;
+    O.PaceNs = Args.Number("pace").value_or(0);
     O.StallAfter = Args.Number("stall-after").value_or(0);
     O.CaptureFile = Args.Text("capture");
     O.Events = Args.Has("events");
     O.Quiet = Args.Has("quiet");
     O.Files = Args.Operands;
     if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
-    if (!O.Simulate && (Modes > 0 || O.CaptureFile))
-        return "--absent, --stall-after and --capture need --simulate";
-    if (Modes > 1) return "--absent and --stall-after exclude each other";
+    if (!O.Simulate && (Modes > 0 || O.CaptureFile || Args.Has("pace")))
+        return "--absent, --no-port, --stall-after, --pace and --capture need --simulate";
+    if (Modes > 1) return "--absent, --no-port and --stall-after exclude each other";
     if (O.Files.empty()) return "no file to send";
     // The count goes over the wire in one byte.
     if (O.Files.size() > 255) return "at most 255 files go in one transfer";
@@ -153,9 +159,12 @@ int RunSend(const TSendOptions& O)
     if (O.CaptureFile) Capture.emplace(*O.CaptureFile, O.Files);
 
     TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
-    Unit.SetCapture(Capture.has_value());
+    if (Capture)
+        Unit.SetCaptureSink([&](const std::uint8_t* Data, std::size_t Size) { Capture->Write(Data, Size); });
+    TPacedPort PacedUnit(Unit, O.PaceNs);
     TRealPort RealPort;
-    TGameDoctor GameDoctor(O.Simulate ? static_cast<TPortIO&>(Unit) : RealPort);
+    TPortIO& SimulatedPort = O.PaceNs > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
+    TGameDoctor GameDoctor(O.Simulate ? SimulatedPort : RealPort);
     if (O.Base == LPT1Base)
         GameDoctor.SetPort(ppLPT1);
     else if (O.Base == LPT2Base)
@@ -191,8 +200,7 @@ int RunSend(const TSendOptions& O)
         for (const TReceivedFile& F : Unit.Files())
             if (F.NameField.size() < 11 || F.Received < F.Size) Incomplete = true;
         if (Capture) {
-            const std::vector<std::uint8_t>& Bytes = Unit.Captured();
-            Capture->Write(Bytes.data(), Bytes.size());
+            Unit.FlushCapture();
             try {
                 Capture->Close();
             } catch (const std::exception& E) {

@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/io.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -42,32 +46,80 @@ std::string Wire(const std::string& NameField, const std::vector<std::uint8_t>& 
     return W;
 }
 
-// The program with standard output a pipe whose reader has gone before it starts.
-TRunResult CliIntoClosedPipe(const TScratchDir& Dir, const std::vector<std::string>& Args)
-{
-    int Pipe[2];
-    if (::pipe(Pipe) != 0) throw std::runtime_error("pipe");
-    ::close(Pipe[0]);
-    const std::string Err = Dir.File(".err");
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        ::dup2(Pipe[1], 1);
-        ::dup2(::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<char*> Argv{const_cast<char*>(SKARVELLO_CLI)};
-        for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-        Argv.push_back(nullptr);
-        ::execv(SKARVELLO_CLI, Argv.data());
-        ::_exit(127);
+// The program running, its standard output a pipe this test reads as it goes.
+class TLiveCli {
+public:
+    TLiveCli(const TScratchDir& Dir, const std::vector<std::string>& Args, bool ReaderGone = false)
+        : FErr(Dir.File(".err"))
+    {
+        int Pipe[2];
+        if (::pipe(Pipe) != 0) throw std::runtime_error("pipe");
+        if (ReaderGone) ::close(Pipe[0]);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(Pipe[1], 1);
+            ::dup2(::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> Argv{const_cast<char*>(SKARVELLO_CLI)};
+            for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+            Argv.push_back(nullptr);
+            ::execv(SKARVELLO_CLI, Argv.data());
+            ::_exit(127);
+        }
+        ::close(Pipe[1]);
+        FOut = ReaderGone ? -1 : Pipe[0];
     }
-    ::close(Pipe[1]);
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    TRunResult R;
-    R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    R.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
-    R.Err = Slurp(Err);
-    return R;
-}
+    ~TLiveCli()
+    {
+        if (FOut >= 0) ::close(FOut);
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return FPid; }
+    bool Running() const
+    {
+        siginfo_t Info{};
+        return ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               Info.si_pid == 0;
+    }
+
+    // The next line of standard output, without its newline; empty at the end.
+    std::string ReadLine()
+    {
+        std::string Line;
+        char C;
+        while (::read(FOut, &C, 1) == 1 && C != '\n') Line += C;
+        Out += Line + "\n";
+        return Line;
+    }
+
+    TRunResult Finish(rusage* Usage = nullptr)
+    {
+        char Buffer[4096];
+        ssize_t N;
+        while (FOut >= 0 && (N = ::read(FOut, Buffer, sizeof Buffer)) > 0)
+            Out.append(Buffer, static_cast<std::size_t>(N));
+        int Status = 0;
+        rusage Own{};
+        ::wait4(FPid, &Status, 0, Usage ? Usage : &Own);
+        FPid = -1;
+        TRunResult R;
+        R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        R.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
+        R.Out = Out;
+        R.Err = Slurp(FErr);
+        return R;
+    }
+
+    std::string Out;
+
+private:
+    std::string FErr;
+    pid_t FPid = -1;
+    int FOut = -1;
+};
 
 // The program on a terminal (script's pseudo-terminal), standard output and error both on it.
 TRunResult CliOnTerminal(const std::string& CommandLine)
@@ -173,6 +225,10 @@ TEST(CliSend, UsageErrorsExitTwo)
         {"send", "--simulate", "--port=0x10000", A},
         {"send", "--simulate", "--port=0x", A},
         {"send", "--simulate", "--colour", A},
+        {"send", "--no-port", A},
+        {"send", "--simulate", "--absent", "--no-port", A},
+        {"send", "--simulate", "--no-port", "--stall-after=3", A},
+        {"send", "--simulate", "--stall-after=18446744073709551616", A},
     };
     for (const auto& Args : Cases) {
         const TRunResult R = Cli(Args);
@@ -246,7 +302,7 @@ TEST(CliSend, OutputFailuresDoNotCutTheDelivery)
     TCase Cases[] = {
         {"full disk", [&] { return Shell(">/dev/full"); }, "No space left on device"},
         {"closed descriptor", [&] { return Shell(">&-"); }, "Bad file descriptor"},
-        {"closed pipe", [&] { return CliIntoClosedPipe(Dir, Send); }, "Broken pipe"},
+        {"closed pipe", [&] { return TLiveCli(Dir, Send, true).Finish(); }, "Broken pipe"},
     };
     for (const TCase& C : Cases) {
         std::remove(Capture.c_str());
@@ -317,6 +373,61 @@ TEST(CliProgram, VersionAndMessagesCarryTheProgramsName)
     }
     const TRunResult H = RunProgram("sh", {"-c", "exec \"$0\" --help >/dev/full", SKARVELLO_CLI});
     EXPECT_EQ(H.ExitStatus, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliSend, PacedDeliveryTakesThePortsTime)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(2000));
+    const auto Start = std::chrono::steady_clock::now();
+    const TRunResult R = Cli({"send", "--simulate", "--pace=10000", A});
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    ASSERT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(R.Out,
+              "received 1 \"A       V64\" 2000 " + RunProgram("sha256sum", {A}).Out.substr(0, 64) + "\n");
+    // At least a wait, a data write and a control write per byte of the 2020 on the wire.
+    EXPECT_GE(Took, std::chrono::microseconds(2020 * 3 * 10));
+    for (const char* Bad : {"--pace=-1", "--pace=1000000001", "--pace=x"})
+        EXPECT_EQ(Cli({"send", "--simulate", Bad, A}).ExitStatus, 2) << Bad;
+    EXPECT_EQ(Cli({"send", "--pace=1000", A}).ExitStatus, 2);
+}
+
+// A program reading the pipe sees each event while the delivery is still going.
+TEST(CliSend, EventsArriveAsTheyHappen)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(3 * 32768));
+    TLiveCli Live(Dir, {"send", "--simulate", "--pace=2000", "--events", A});
+    EXPECT_EQ(Live.ReadLine(), "gdaSynchronizing 1 0 " + A);
+    EXPECT_EQ(Live.ReadLine(), "gdaSynchronized 1 0 " + A);
+    EXPECT_EQ(Live.ReadLine(), "gdaSending 1 33 " + A);
+    EXPECT_TRUE(Live.Running());
+    const TRunResult R = Live.Finish();
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_NE(R.Out.find("gdaSending 1 100 " + A + "\nreceived 1 "), std::string::npos) << R.Out;
+}
+
+// The capture goes to the file as it comes: the program's memory does not grow with it.
+TEST(CliSend, CaptureIsStreamed)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Sparse("big.v64", 24 << 20);
+    auto PeakKiB = [&](const std::vector<std::string>& Args) {
+        rusage Usage{};
+        const TRunResult R = TLiveCli(Dir, Args).Finish(&Usage);
+        EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+        return Usage.ru_maxrss;
+    };
+    const long Plain = PeakKiB({"send", "--simulate", A});
+    const long Captured = PeakKiB({"send", "--simulate", "--capture=" + Dir.File("wire.bin"), A});
+    EXPECT_LT(Captured - Plain, 4 << 10) << Plain << " KiB without the capture, " << Captured << " with it";
+    struct stat Info {};
+    ASSERT_EQ(::stat(Dir.File("wire.bin").c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_size, 5 + 15 + (24 << 20));
 }
 
 } // namespace
