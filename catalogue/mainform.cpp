@@ -6,6 +6,7 @@
 
 #include "frontend/application.h"
 #include "frontend/bevel.h"
+#include "frontend/longwork.h"
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
@@ -100,6 +101,7 @@ std::string TFMain::Directory() const { return FileListBox1->Directory(); }
 
 void TFMain::ReadFileInformation()
 {
+    TLongWork Work;
     // Each update of the status bar repaints whatever else in the window is waiting; the grid
     // waits until the event loop runs again, so it is drawn once, not once per file.
     struct TGridHeld {
@@ -208,11 +210,23 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TFMain::SetPanelText(int Index, const QString& Text) { StatusBar1->SetPanelText(Index, Text); }
 
-void TFMain::UpdateStatusBar() { Update(StatusBar1); }
+void TFMain::UpdateStatusBar()
+{
+    if (FStatusPacer.Due()) Update(StatusBar1);
+    KeepAlive();
+}
 
 void TFMain::SetProgressMax(std::uint16_t Value) { ProgressBar1->setMaximum(Value); }
 
-void TFMain::SetProgressPosition(std::uint16_t Value) { ProgressBar1->setValue(Value); }
+void TFMain::SetProgressPosition(std::uint16_t Value)
+{
+    if (ProgressBar1->value() == Value) return;
+    // The bar would repaint itself at once on each visible step; it is drawn with the status
+    // bar's next frame instead.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(Value);
+    ProgressBar1->setUpdatesEnabled(true);
+}
 
 std::uint16_t TFMain::ProgressPosition() const { return std::uint16_t(ProgressBar1->value()); }
 

@@ -11,6 +11,7 @@
 #include "frontend/form.h"
 #include "rebuild.h"
 #include "ui/browse.h"
+#include "ui/framepacer.h"
 #include "ui/speedbutton.h"
 #include "ui/statusbar.h"
 #include "ui/stringgrid.h"
@@ -59,6 +60,8 @@ public:
 
     // View operations of the catalogue rebuild, on the window's controls.
     void SetPanelText(int Index, const QString& Text) override;
+    // At most once per display frame; a text held back is painted by the next frame or when
+    // the event loop runs. Long work gets its turn to keep the window alive here too.
     void UpdateStatusBar() override;
     void SetProgressMax(std::uint16_t Value) override;
     void SetProgressPosition(std::uint16_t Value) override;
@@ -88,6 +91,7 @@ protected:
 
 private:
     std::unique_ptr<TFileListBox> FFileList;
+    TFramePacer FStatusPacer;
     bool FSettled = false;
     bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;

@@ -24,6 +24,8 @@ QRect TStatusBar::PanelRect(int Index) const
     int X = 0;
     for (int I = 0; I < Index && I < PanelCount; ++I) X += PanelWidths[std::size_t(I)];
     const int W = Index >= 0 && Index < PanelCount ? PanelWidths[std::size_t(Index)] : 0;
+    // The last panel runs to the bar's right edge.
+    if (Index == PanelCount - 1) return QRect(X, 2, width() - X, height() - 2);
     return QRect(X, 2, W - 2, height() - 2);
 }
 

@@ -1,5 +1,7 @@
 // The main window driven as a user drives it: through its window handle, on real directories.
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QSettings>
@@ -7,6 +9,7 @@
 #include <QTest>
 #include <QWindow>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
@@ -33,12 +36,27 @@ public:
         TFMain::UpdateStatusBar();
     }
 
+    // Each file's clock reading takes this long, so a rebuild outlasts the window's turns.
+    std::chrono::milliseconds SlowClock{0};
+    int ClockSeconds() override
+    {
+        std::this_thread::sleep_for(SlowClock);
+        return TFMain::ClockSeconds();
+    }
+
 protected:
     void paintEvent(QPaintEvent* E) override
     {
         Painted = true;
         TFMain::paintEvent(E);
     }
+};
+
+// Notes how far the rebuild had got when a posted event arrived.
+struct TArrival : QObject {
+    const QStringList* Updates = nullptr;
+    qsizetype SeenAt = -1;
+    void customEvent(QEvent*) override { SeenAt = Updates->size(); }
 };
 
 QPoint InWindow(QWidget* W, QPoint P) { return W->mapTo(W->window(), P); }
@@ -183,6 +201,7 @@ private slots:
         for (int I = 0; I < 4; ++I)
             QCOMPARE(FMain->StatusBar1->PanelRect(I + 1).left() - FMain->StatusBar1->PanelRect(I).left(),
                      TStatusBar::PanelWidths[std::size_t(I)]);
+        QCOMPARE(FMain->StatusBar1->PanelRect(4).right(), FMain->StatusBar1->width() - 1);
 
         QCOMPARE(FMain->windowTitle(), QString("Skarvello v1.0b"));
         QCOMPARE(ApplicationTitle(), QString("Skarvello, v1.0b"));
@@ -345,12 +364,55 @@ private slots:
         QCOMPARE(Column(W.StringGrid1, 0), QStringList({"DELTA.V64"}));
         QCOMPARE(W.StatusBar1->PanelText(4), QString("1 Files "));
 
-        // The explicit update paints at once, without the event loop.
-        TPaintCounter Counter;
+        // The explicit update paints at once, without the event loop, once per display frame.
+        TPaintCounter Counter, BarCounter;
         W.StatusBar1->installEventFilter(&Counter);
+        W.ProgressBar1->installEventFilter(&BarCounter);
+        std::this_thread::sleep_for(TFramePacer::Frame);
         W.SetPanelText(0, " Sending x... ");
         W.UpdateStatusBar();
         QCOMPARE(Counter.Paints, 1);
+
+        // A burst of progress events paints no faster than frames pass; what it held back is
+        // painted when the event loop runs.
+        W.ProgressBar1->setMaximum(100);
+        const auto Start = TFramePacer::TClock::now();
+        for (int P = 0; P <= 100; ++P) W.GameDoctor1.OnProgress(gdaSending, "X", 1, std::uint8_t(P));
+        const int Frames = int((TFramePacer::TClock::now() - Start) / TFramePacer::Frame) + 1;
+        QVERIFY2(Counter.Paints - 1 <= Frames, qPrintable(QString::number(Counter.Paints)));
+        QVERIFY2(BarCounter.Paints <= Frames, qPrintable(QString::number(BarCounter.Paints)));
+        const int Held = Counter.Paints + BarCounter.Paints;
+        QCoreApplication::processEvents();
+        QVERIFY(Counter.Paints + BarCounter.Paints > Held);
+        QCOMPARE(W.StatusBar1->PanelText(2), QString("100 % "));
+        QCOMPARE(W.ProgressBar1->value(), 100);
+    }
+
+    void rebuildKeepsTheWindowAliveAndDropsInput()
+    {
+        TRecordingMain W(Unit);
+        W.show();
+        QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
+        W.SlowClock = std::chrono::milliseconds(30);
+        W.Updates.clear();
+        TArrival Arrival;
+        Arrival.Updates = &W.Updates;
+        QCoreApplication::postEvent(&Arrival, new QEvent(QEvent::User));
+        // A click on the third row and a close request, made while the rebuild runs.
+        const QPoint Third = W.StringGrid1->visualRect(W.StringGrid1->model()->index(3, 0)).center();
+        for (QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(W.StringGrid1->viewport(),
+                                        new QMouseEvent(T, Third,
+                                                        W.StringGrid1->viewport()->mapToGlobal(Third),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&W, new QCloseEvent);
+        Choose(W.FilterComboBox1, 5);
+        QCOMPARE(W.StringGrid1->rowCount(), 5);
+        QVERIFY2(Arrival.SeenAt > 0 && Arrival.SeenAt < W.Updates.size(),
+                 qPrintable(QString::number(Arrival.SeenAt)));
+        QCoreApplication::processEvents();
+        QCOMPARE(W.StringGrid1->Row(), 1);
+        QVERIFY(W.isVisible());
     }
 
     void gridDrawnOnceAfterTheRebuild()
