@@ -1,5 +1,6 @@
 #include "catalogue/probe.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
@@ -63,16 +64,27 @@ TEST(ProbeSize, TwoReadsWhateverTheLength)
     if (ReadCalls() < 0) GTEST_SKIP() << "no read count in /proc/self/io";
     TScratchDir Dir;
     const std::string Image = Text(MakeImage(TByteOrder::Unit, "SHORT AND LONG      ", 252));
-    // Around the ends of the signature and of the name field, where a short read happens.
+    const int DirFd = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(DirFd, 0);
+    const std::size_t Descriptors = OpenDescriptors();
+    // Around the ends of the signature and of the name field, where a short read happens; by
+    // path and relative to the directory, as the rebuild probes.
     for (std::size_t Size : {0, 2, 4, 33, 40, 51, 52, 100}) {
         SCOPED_TRACE(Size);
         Dir.Write("s.v64", Image.substr(0, Size));
-        long First = ReadCalls();
-        long Before = ReadCalls();
-        ProbeImageFile("s.v64", Dir.Path() + "/");
-        long After = ReadCalls();
-        EXPECT_EQ(After - Before - (Before - First), 2);
+        for (bool Relative : {false, true}) {
+            long First = ReadCalls();
+            long Before = ReadCalls();
+            if (Relative)
+                ProbeImageFile(DirFd, "s.v64");
+            else
+                ProbeImageFile("s.v64", Dir.Path() + "/");
+            long After = ReadCalls();
+            EXPECT_EQ(After - Before - (Before - First), 2) << Relative;
+        }
     }
+    EXPECT_EQ(OpenDescriptors(), Descriptors);
+    ::close(DirFd);
 }
 
 TEST(ProbeName, SwappedNameIsRecoveredWithBlanksKept)
