@@ -19,6 +19,10 @@ TPreparedCommand PrepareSend(const std::vector<std::string>& Args);
 TPreparedCommand PrepareList(const std::vector<std::string>& Args);
 TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 
+// A failure's message on standard error as one sentence: with a full stop unless it already
+// ends a sentence ("... waiting for a transfer?").
+void ReportError(const std::string& Message);
+
 // A parser with the program's name and usage texts, for one command's options.
 TCommandLine CommandParser(std::vector<TOptionSpec> Options);
 // The program's own options, before the command word.

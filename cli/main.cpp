@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         return Prepared.Run();
     } catch (const std::exception& E) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s.\n", E.what());
+        ReportError(E.what());
         return 1;
     }
 }

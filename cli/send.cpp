@@ -148,6 +148,36 @@ private:
     int FError = 0;
 };
 
+volatile std::sig_atomic_t StopSignal = 0;
+
+extern "C" void OnStopSignal(int Signal) { StopSignal = Signal; }
+
+// While it lives, SIGINT and SIGTERM ask the delivery to stop before its next byte; a second
+// one ends the program at once, for a user who does not want to wait even for that.
+class TStopSignals {
+public:
+    TStopSignals()
+    {
+        struct sigaction Action {};
+        Action.sa_handler = OnStopSignal;
+        Action.sa_flags = SA_RESETHAND;
+        sigemptyset(&Action.sa_mask);
+        ::sigaction(SIGINT, &Action, &FOldInt);
+        ::sigaction(SIGTERM, &Action, &FOldTerm);
+    }
+    ~TStopSignals()
+    {
+        ::sigaction(SIGINT, &FOldInt, nullptr);
+        ::sigaction(SIGTERM, &FOldTerm, nullptr);
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+private:
+    struct sigaction FOldInt {
+    }, FOldTerm{};
+};
+
 int RunSend(const TSendOptions& O)
 {
     // A reader that went away must not cut a delivery short: writes fail instead, and the
@@ -187,8 +217,14 @@ int RunSend(const TSendOptions& O)
     };
 
     std::string Error;
+    int Stopped = 0;
     try {
+        TStopSignals Signals;
+        GameDoctor.StopFlag = &StopSignal;
         GameDoctor.SendFiles(O.Files);
+    } catch (const EInterrupted& E) {
+        Error = E.what();
+        Stopped = StopSignal;
     } catch (const std::exception& E) {
         Error = E.what();
     }
@@ -209,12 +245,13 @@ int RunSend(const TSendOptions& O)
         }
     }
     Out.Flush();
-    if (!Error.empty()) std::fprintf(stderr, "%s.\n", Error.c_str());
+    if (!Error.empty()) ReportError(Error);
     if (O.Simulate && !Unit.Fault().empty())
         std::fprintf(stderr, "The simulated unit saw a fault: %s.\n", Unit.Fault().c_str());
     if (Incomplete && Error.empty()) std::fputs("The simulated unit did not receive every byte.\n", stderr);
     if (Out.Failed())
         std::fprintf(stderr, "Cannot write to standard output: %s.\n", std::strerror(Out.Error()));
+    if (Stopped != 0) return 128 + Stopped;
     return Error.empty() && Unit.Fault().empty() && !Incomplete && !Out.Failed() ? 0 : 1;
 }
 

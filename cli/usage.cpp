@@ -1,6 +1,8 @@
 // What skarvello-cli says about its use: the synopsis after a usage error, the help.
 #include "cli/commands.h"
 
+#include <cstdio>
+
 namespace {
 
 #define SKARVELLO_SYNOPSIS                                                                                   \
@@ -43,6 +45,13 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "error; 130 or 143 when a delivery was stopped by SIGINT or SIGTERM.\n";
 
 } // namespace
+
+void ReportError(const std::string& Message)
+{
+    const bool Ended =
+        !Message.empty() && (Message.back() == '.' || Message.back() == '?' || Message.back() == '!');
+    std::fprintf(stderr, "%s%s\n", Message.c_str(), Ended ? "" : ".");
+}
 
 TCommandLine CommandParser(std::vector<TOptionSpec> Options)
 {

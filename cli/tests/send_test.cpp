@@ -411,6 +411,31 @@ TEST(CliSend, EventsArriveAsTheyHappen)
     EXPECT_NE(R.Out.find("gdaSending 1 100 " + A + "\nreceived 1 "), std::string::npos) << R.Out;
 }
 
+// Stopped at the next byte: what the unit got is reported, and the status tells the signal.
+TEST(CliSend, SignalStopsTheDelivery)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(8 * 32768));
+    for (const auto& [Signal, Status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        TLiveCli Live(Dir, {"send", "--simulate", "--pace=2000", "--events", A});
+        while (Live.ReadLine().rfind("gdaSending", 0) != 0) {}
+        ::kill(Live.Pid(), Signal);
+        const TRunResult R = Live.Finish();
+        EXPECT_EQ(R.Signal, 0) << Signal;
+        EXPECT_EQ(R.ExitStatus, Status) << Signal;
+        std::uint64_t Sent = 0, Total = 0;
+        ASSERT_EQ(std::sscanf(R.Err.c_str(), "Interrupted after %lu of %lu bytes.\n", &Sent, &Total), 2)
+            << R.Err;
+        EXPECT_EQ(Total, 5u + 15 + 8 * 32768);
+        EXPECT_GE(Sent, 5u + 15 + 32768);
+        EXPECT_LT(Sent, Total);
+        EXPECT_NE(R.Out.find("received 1 \"A       V64\" 262144 "), std::string::npos) << R.Out;
+        EXPECT_NE(R.Out.find("(incomplete: " + std::to_string(Sent - 20) + " of 262144 bytes)"),
+                  std::string::npos)
+            << R.Out;
+    }
+}
+
 // The capture goes to the file as it comes: the program's memory does not grow with it.
 TEST(CliSend, CaptureIsStreamed)
 {
