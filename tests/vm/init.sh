@@ -9,6 +9,8 @@ mount -t sysfs sysfs /sys
 # As a booted system has it: the lockdown state is read from there.
 mount -t securityfs securityfs /sys/kernel/security
 mount -t devtmpfs devtmpfs /dev
+# The root file system is nearly full with the libraries; the cases write here.
+mount -t tmpfs tmpfs /tmp
 
 # run NAME COMMAND...
 run() {
@@ -34,9 +36,8 @@ echo "@@suite $vmsuite"
 case "$vmsuite" in
 main)
     # A file capability set at image build time would not survive cpio, so it is set here.
-    mkdir -p /opt/cap
-    cp /bin/skarvello-cli /bin/portprobe /opt/cap/
-    run setcap setcap cap_sys_rawio+ep /opt/cap/skarvello-cli cap_sys_rawio+ep /opt/cap/portprobe
+    run setcap sh -c 'mkdir -p /tmp/cap && cp /bin/skarvello-cli /bin/portprobe /tmp/cap/ &&
+        setcap cap_sys_rawio+ep /tmp/cap/skarvello-cli cap_sys_rawio+ep /tmp/cap/portprobe'
     run wait portprobe wait 0x378 /tmp/game.z64
     run root-0x378 skarvello-cli send /tmp/game.z64
     run root-0x3BC skarvello-cli send --port=0x3BC /tmp/game.z64
@@ -44,8 +45,9 @@ main)
     run data-after-events portprobe peek 0x378
     run ports skarvello-cli ports
     run caps-root portprobe caps 0x378
-    run caps-player as_player /opt/cap/portprobe caps 0x378
-    run send-player-cap as_player /opt/cap/skarvello-cli send /tmp/game.z64
+    run handed portprobe handed 0x378
+    run caps-player as_player /tmp/cap/portprobe caps 0x378
+    run send-player-cap as_player /tmp/cap/skarvello-cli send /tmp/game.z64
     run send-player as_player skarvello-cli send /tmp/game.z64
     ;;
 lockdown)

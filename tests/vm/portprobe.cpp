@@ -3,6 +3,7 @@
 //   portprobe wait BASE FILE  grant BASE, then how long a delivery of FILE takes to give up
 //   portprobe peek BASE       grant BASE, then the value of its data register
 //   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
+//   portprobe handed BASE     grant BASE, then run "inherited BASE" as a child and say how it ended
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include <sys/io.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "device/gdsend.h"
 #include "device/handshake.h"
@@ -34,6 +37,14 @@ public:
 private:
     TPortIO& FInner;
 };
+
+void PrintEnd(const char* Who, int Status)
+{
+    if (WIFSIGNALED(Status))
+        std::printf("%s: killed by signal %d (%s)\n", Who, WTERMSIG(Status), strsignal(WTERMSIG(Status)));
+    else
+        std::printf("%s: exit %d\n", Who, WEXITSTATUS(Status));
+}
 
 void PrintGrant(std::uint16_t Base)
 {
@@ -92,12 +103,33 @@ int Inherited(std::uint16_t Address)
     return 0;
 }
 
+// Without anything given back, the child keeps the grant: the control for the launcher's case.
+int Handed(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    std::fflush(stdout);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        const std::string Address = std::to_string(Base);
+        ::execl("/proc/self/exe", "portprobe", "inherited", Address.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int Status = 0;
+    if (Child < 0 || ::waitpid(Child, &Status, 0) != Child) {
+        std::perror("portprobe: child");
+        return 1;
+    }
+    PrintEnd("child", Status);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
-        std::fputs("usage: portprobe caps|peek|inherited ADDRESS, portprobe wait ADDRESS FILE\n", stderr);
+        std::fputs("usage: portprobe caps|peek|inherited|handed ADDRESS, portprobe wait ADDRESS FILE\n",
+                   stderr);
         return 2;
     }
     const std::string Command = argv[1];
@@ -107,6 +139,7 @@ int main(int argc, char** argv)
         if (Command == "wait") return Wait(Address, argv[3]);
         if (Command == "peek") return Peek(Address);
         if (Command == "inherited") return Inherited(Address);
+        if (Command == "handed") return Handed(Address);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "portprobe: %s\n", E.what());
         return 1;

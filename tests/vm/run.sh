@@ -25,7 +25,8 @@ cp /bin/busybox "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
 for program in "$cli" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; do
   [ -x "$program" ] || fail "$program is missing"
-  cp "$program" "$root/bin/"
+  # Without debug information: the guest's whole file system lives in half its memory.
+  strip --strip-debug -o "$root/bin/$(basename "$program")" "$program"
   for lib in $(ldd "$program" | grep -o '/[^ ]*'); do
     mkdir -p "$root$(dirname "$lib")"
     cp -L "$lib" "$root$lib"
@@ -106,6 +107,7 @@ check main data-after-events 0 "+0x378: 0xAA"
 check main ports 0 %$'^0x0378\t.*\tanswers$' %$'^0x0278\t.*\t(no answer|not reachable)' \
   %$'^0x03BC\t.*\t(no answer|not reachable)'
 check main caps-root 0 "+grant 0x378: granted" "${nocaps[@]}"
+check main handed 0 "+reading 0x378" %'^0x378: 0x[0-9A-F]{2}$' "+child: exit 0"
 check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main send-player-cap 1 "+$timeout_text"
 check main send-player 1 "+Operation not permitted" "+setcap cap_sys_rawio+ep /bin/skarvello-cli"
