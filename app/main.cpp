@@ -1,15 +1,17 @@
 // skarvello: the windowed program.
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/cmdline.h"
 #include "catalogue/mainform.h"
 #include "device/lptaccess.h"
+#include "device/pacedport.h"
 #include "device/portscan.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-const char* const Synopsis = "Usage: skarvello [--simulate]\n"
+const char* const Synopsis = "Usage: skarvello [--simulate [--absent | --no-port | --stall-after=N] [--pace=NS]]\n"
                              "       skarvello --help | --version\n";
 
 const char* const HelpText =
@@ -31,6 +33,11 @@ const char* const HelpText =
     "\n"
     "  --simulate         talk to a simulated unit instead of the printer port, and print\n"
     "                     what it received after each delivery\n"
+    "  --absent           with --simulate: a port with no unit on its cable\n"
+    "  --no-port          with --simulate: no port at all at the address\n"
+    "  --stall-after=N    with --simulate: the unit stops after taking N bytes\n"
+    "  --pace=NS          with --simulate: every register access takes NS nanoseconds,\n"
+    "                     1000 for the pace of a real port\n"
     "  -platform NAME, -style NAME, -display DISPLAY\n"
     "                     passed on to Qt\n"
     "  -h, --help         show this help and end\n"
@@ -47,6 +54,29 @@ std::vector<std::uint16_t> PortsToGrant()
     return Bases;
 }
 
+// A Wayland compositor places every top-level window itself, so the command menu would not open
+// beside "DD" and nothing would be centred. Where an X server is at hand (XWayland), the program
+// runs on it; the user's own choice of platform always wins. Without one the program would only
+// fail inside Qt, so it says why and ends. The reason, or nothing when the program can go on.
+std::optional<std::string> WaylandWithoutX(const std::vector<std::string>& QtOptions)
+{
+    const auto Set = [](const char* Name) {
+        const char* Value = std::getenv(Name);
+        return Value != nullptr && *Value != '\0';
+    };
+    const bool Wayland = Set("WAYLAND_DISPLAY") || (std::getenv("XDG_SESSION_TYPE") != nullptr &&
+                                                    std::string(std::getenv("XDG_SESSION_TYPE")) == "wayland");
+    if (!Wayland || Set("QT_QPA_PLATFORM") ||
+        std::find(QtOptions.begin(), QtOptions.end(), "-platform") != QtOptions.end())
+        return std::nullopt;
+    if (!Set("DISPLAY"))
+        return std::string("this Wayland session has no X server (DISPLAY is not set). The program places "
+                           "its own windows, which Wayland does not allow; start XWayland, or set "
+                           "QT_QPA_PLATFORM=wayland to run with the windows where the compositor puts them.");
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +84,10 @@ int main(int argc, char** argv)
     const TCommandLine Parser("skarvello",
                               {{"version"},
                                {"simulate"},
+                               {"absent"},
+                               {"no-port"},
+                               {"stall-after", 0, TArgKind::Number},
+                               {"pace", 0, TArgKind::Number},
                                {"platform", 0, TArgKind::Text, UINT64_MAX, true},
                                {"style", 0, TArgKind::Text, UINT64_MAX, true},
                                {"display", 0, TArgKind::Text, UINT64_MAX, true}},
@@ -65,9 +99,21 @@ int main(int argc, char** argv)
         return *Status;
     }
     const bool Simulate = Args.Has("simulate");
-    if (!Args.Operands.empty()) {
+    TSimMode Mode = TSimMode::Unit;
+    const int Modes = int(Args.Has("absent")) + int(Args.Has("no-port")) + int(Args.Has("stall-after"));
+    if (Args.Has("absent")) Mode = TSimMode::Absent;
+    if (Args.Has("no-port")) Mode = TSimMode::NoPort;
+    if (Args.Has("stall-after")) Mode = TSimMode::StallAfter;
+    std::string Wrong;
+    if (!Args.Operands.empty())
+        Wrong = "unexpected argument " + Args.Operands.front();
+    else if ((Modes > 0 || Args.Has("pace")) && !Simulate)
+        Wrong = "--absent, --no-port, --stall-after and --pace need --simulate";
+    else if (Modes > 1)
+        Wrong = "--absent, --no-port and --stall-after exclude each other";
+    if (!Wrong.empty()) {
         GrantPortAccess({});
-        return Parser.UsageError("unexpected argument " + Args.Operands.front());
+        return Parser.UsageError(Wrong);
     }
     if (Args.Has("version")) {
         GrantPortAccess({});
@@ -79,16 +125,20 @@ int main(int argc, char** argv)
     // unit needs no port at all.
     GrantPortAccess(Simulate ? std::vector<std::uint16_t>{} : PortsToGrant());
 
-    // Declared before the application, so that it outlives the windows.
-    std::unique_ptr<TPortIO> Port;
-    TFollowingSimulatedUnit* Sim = nullptr;
-    if (Simulate) {
-        auto Following = std::make_unique<TFollowingSimulatedUnit>();
-        Sim = Following.get();
-        Port = std::move(Following);
-    } else {
-        Port = std::make_unique<TRealPort>();
+    if (const std::optional<std::string> Refused = WaylandWithoutX(Args.PassOn)) {
+        std::fprintf(stderr, "skarvello: %s\n", Refused->c_str());
+        return 1;
     }
+
+    // Declared before the application, so that they outlive the windows. The simulated unit
+    // follows the port chosen in the window by itself.
+    TRealPort RealPort;
+    TSimulatedUnit Unit(LPT1Base, Mode, Args.Number("stall-after").value_or(0));
+    Unit.OnTransferEnd = [&Unit] { std::cout << Unit.Summary() << std::flush; };
+    TPacedPort Paced(Unit, Args.Number("pace").value_or(0));
+    TPortIO& Port = !Simulate ? static_cast<TPortIO&>(RealPort)
+                    : Args.Has("pace") ? static_cast<TPortIO&>(Paced)
+                                       : static_cast<TPortIO&>(Unit);
 
     // Qt sees only its own options, and only now that the capabilities are gone.
     std::vector<std::string> QtWords{argv[0]};
@@ -100,15 +150,8 @@ int main(int argc, char** argv)
     TApplication App(QtArgc, QtArgv.data());
     ApplyTheme();
 
-    TLivePort Live(*Port);
+    TLivePort Live(Port);
     CreateWindowSet(Live);
-    if (Sim) {
-        Sim->Follow(FMain->GameDoctor1);
-        // A delivery refused before it reached the port must not repeat the previous lines.
-        FMain->OnDelivered = [Sim] {
-            if (Sim->TakeUsed()) std::cout << Sim->Unit.Summary() << std::flush;
-        };
-    }
     FMain->Show();
     const int Status = App.exec();
     DestroyWindowSet();

@@ -55,9 +55,6 @@ public:
     void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                              std::uint8_t Progress);
 
-    // Runs after every delivery, whether it succeeded or failed (used by --simulate).
-    std::function<void()> OnDelivered;
-
     // View operations of the catalogue rebuild, on the window's controls.
     void SetPanelText(int Index, const QString& Text) override;
     // At most once per display frame; a text held back is painted by the next frame or when

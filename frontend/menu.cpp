@@ -100,13 +100,7 @@ void TFMenu::DeliverImage()
     // The name as found in the directory: the cell shows it in capitals, which on a file
     // system that tells case apart may name another file or none.
     const std::string Path = FMain->DirectoryPrefix() + FMain->StringGrid1->RowFileName(Row);
-    try {
-        FMain->GameDoctor1.SendFile(Path);
-    } catch (...) {
-        if (FMain->OnDelivered) FMain->OnDelivered();
-        throw;
-    }
-    if (FMain->OnDelivered) FMain->OnDelivered();
+    FMain->GameDoctor1.SendFile(Path);
     FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
     Update(FMain->StatusBar1);
     FMain->ProgressBar1->setValue(0);

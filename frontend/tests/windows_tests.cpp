@@ -116,7 +116,7 @@ class TWindowsTests : public QObject {
     {
         QVERIFY(::chdir(Start.c_str()) == 0);
         CreateWindowSet(Unit);
-        FMain->OnDelivered = [this] { ++Delivered; };
+        Unit.OnTransferEnd = [this] { ++Delivered; };
         FMain->Show();
         QVERIFY(WaitActive(FMain));
         QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
@@ -298,7 +298,7 @@ private slots:
         Click(FMenu->Label1);
         QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
-        QCOMPARE(Delivered, 1);
+        QCOMPARE(Delivered, 0);
         QVERIFY(FMenu->isHidden());
 
         FMain->GameDoctor1.SetPortIO(Unit);
@@ -307,6 +307,7 @@ private slots:
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(Unit.Files().size(), std::size_t(1));
+        QCOMPARE(Delivered, 1);
     }
 
     void MenuSitsOverTheMainWindowsCornerOnEveryActivation()
