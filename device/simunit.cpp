@@ -369,23 +369,3 @@ std::string TSimulatedUnit::Summary() const
 void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->Base = Base; }
 
 std::uint16_t TSimulatedUnit::Base() const { return P->Base; }
-
-void TFollowingSimulatedUnit::Attach()
-{
-    FUsed = true;
-    if (FLink && FLink->BaseAddress() != Unit.Base()) Unit.AttachTo(FLink->BaseAddress());
-}
-
-std::uint8_t TFollowingSimulatedUnit::In(std::uint16_t Address)
-{
-    Attach();
-    return Unit.In(Address);
-}
-
-void TFollowingSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
-{
-    Attach();
-    Unit.Out(Address, Value);
-}
-
-bool TFollowingSimulatedUnit::TakeUsed() { return std::exchange(FUsed, false); }

@@ -11,8 +11,6 @@
 
 #include "portio.h"
 
-class TGameDoctor;
-
 struct TReceivedFile {
     std::string NameField;      // the 11-character name field as received
     std::uint32_t Size = 0;     // the size field
@@ -66,23 +64,4 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> P;
-};
-
-// The simulated unit as the windowed program offers it: it hangs on whichever port the link
-// is set to, so choosing LPT2 does not leave it behind on LPT1, and it tells whether a
-// delivery reached the port at all.
-class TFollowingSimulatedUnit : public TPortIO {
-public:
-    TSimulatedUnit Unit;
-
-    void Follow(const TGameDoctor& Link) { FLink = &Link; }
-    std::uint8_t In(std::uint16_t Address) override;
-    void Out(std::uint16_t Address, std::uint8_t Value) override;
-    // Whether the port was used since the last call.
-    bool TakeUsed();
-
-private:
-    void Attach();
-    const TGameDoctor* FLink = nullptr;
-    bool FUsed = false;
 };

@@ -198,25 +198,6 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
     }
 }
 
-TEST(FollowingSimulatedUnit, FollowsThePortAndTellsWhetherItWasUsed)
-{
-    TScratchDir Dir;
-    const std::string File = Dir.Write("abc.v64", Bytes("abc"));
-    TFollowingSimulatedUnit Port;
-    TGameDoctor GD(Port);
-    Port.Follow(GD);
-    GD.SetPort(ppLPT2);
-    GD.SendFile(File);
-    EXPECT_EQ(Port.Unit.Base(), LPT2Base);
-    ASSERT_EQ(Port.Unit.Files().size(), 1u);
-    EXPECT_EQ(Port.Unit.Files()[0].Received, 3u);
-    EXPECT_TRUE(Port.TakeUsed());
-    EXPECT_FALSE(Port.TakeUsed());
-    // Refused before the synchronisation: the port stays untouched.
-    EXPECT_THROW(GD.SendFiles(std::vector<std::string>(256, File)), Exception);
-    EXPECT_FALSE(Port.TakeUsed());
-}
-
 TEST(SimulatedUnit, PartialFileIsMarked)
 {
     TScratchDir Dir;
