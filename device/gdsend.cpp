@@ -158,4 +158,5 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
             if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, File.Size));
         }
     }
+    FHandshake.WaitAcknowledge();
 }

@@ -72,3 +72,13 @@ void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
         ++FSent;
     }
 }
+
+void THandshake::WaitAcknowledge()
+{
+    const std::uint16_t Control = FBase + ControlOffset;
+    CheckStop();
+    if ((ReadPort(Control) & CtlStrobe) != 0)
+        WaitBitSet(Control, CtlDataAck, PortTimeoutLimit);
+    else
+        WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
+}

@@ -48,6 +48,9 @@ public:
     // Starts a new count of bytes sent.
     void SyncDevice();
     void SendBytes(const std::uint8_t* Data, std::int32_t Count);
+    // Waits, as the next byte would, for the unit to acknowledge the last byte sent: without
+    // it, a last byte the unit never took would pass for delivered.
+    void WaitAcknowledge();
 
     // While *Flag is not 0, no further byte is sent and every wait ends: EInterrupted, with
     // the bytes sent since the synchronisation and a Total of 0 (the caller knows the total).

@@ -116,6 +116,51 @@ TEST(Toggle, TwoOneByteCallsAfterSyncContinueTheAlternation)
     EXPECT_EQ(IO.Log, Expected);
 }
 
+// The last byte's acknowledge: bit 1 must come to equal the strobe bit, as for a next byte.
+TEST(LastAcknowledge, WaitsForBitOneToEqualTheStrobe)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> ControlReads;
+        std::vector<TPortAccess> Expected;
+    } Cases[] = {
+        {"strobe high", {0x05, 0x05, 0x07}, {Rd(0x37A, 0x05), Rd(0x37A, 0x05), Rd(0x37A, 0x07)}},
+        {"strobe low", {0x04, 0x06, 0x04}, {Rd(0x37A, 0x04), Rd(0x37A, 0x06), Rd(0x37A, 0x04)}},
+        {"already there", {0x07}, {Rd(0x37A, 0x07), Rd(0x37A, 0x07)}},
+    };
+    for (const auto& C : Cases) {
+        TRecordingPort IO(Reads(C.ControlReads));
+        THandshake HS(IO, 0x378);
+        HS.WaitAcknowledge();
+        EXPECT_EQ(IO.Accesses, C.Expected) << C.Name;
+    }
+    for (std::uint8_t Stuck : {0x05, 0x06}) {
+        TRecordingPort IO(Reads({Stuck}), false);
+        THandshake HS(IO, 0x378);
+        EXPECT_THROW(HS.WaitAcknowledge(), EPortTimeout);
+        EXPECT_EQ(IO.Reads, 1u + PortTimeoutLimit);
+        EXPECT_EQ(IO.Writes, 0u);
+    }
+}
+
+// A transfer ends with that wait, after the last byte's control write and nothing else.
+TEST(LastAcknowledge, EndsEveryTransfer)
+{
+    TScratchDir Dir;
+    for (std::size_t Size : {3u, 4u}) {
+        TSimulatedUnit Unit;
+        TLoggingPort IO(Unit);
+        TGameDoctor GD(IO);
+        GD.SendFile(Dir.Write("f.v64", Pattern(Size)));
+        // 20 bytes of command and header: an odd size leaves the strobe high.
+        const bool High = Size % 2 == 1;
+        const std::vector<TPortAccess> Tail(IO.Accesses.end() - 3, IO.Accesses.end());
+        const std::vector<TPortAccess> Expected = {
+            Wr(0x37A, High ? 0x05 : 0x04), Rd(0x37A, High ? 0x07 : 0x04), Rd(0x37A, High ? 0x07 : 0x04)};
+        EXPECT_EQ(Tail, Expected) << Size;
+    }
+}
+
 struct TWaitCase {
     const char* Name;
     bool Set; // WaitBitSet, else WaitBitClear

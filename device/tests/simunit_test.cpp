@@ -97,6 +97,7 @@ TEST(SimulatedUnit, TransferEndIsRaisedOnceWhenTheTransferIsWholeOrStops)
         {"all taken by a stalling unit", TSimMode::StallAfter, Wire, false, 1, "\"TWO     V64\" 5 "},
         {"stall in the content", TSimMode::StallAfter, 5 + 15 + 1000, true, 1,
          "(incomplete: 1000 of 40000 bytes)"},
+        {"stall before the last byte", TSimMode::StallAfter, Wire - 1, true, 1, "(incomplete: 4 of 5 bytes)"},
         {"absent", TSimMode::Absent, 0, true, 0, ""},
     };
     for (const auto& C : Cases) {

@@ -248,7 +248,8 @@ TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
     } Cases[] = {{"command", 2, 2},
                  {"header", 12, 2},
                  {"second block", 5 + 15 + 40000, 3},
-                 {"last byte", 5 + 15 + 99998, 5}};
+                 {"last byte but one", 5 + 15 + 99998, 5},
+                 {"last byte, left unacknowledged", 5 + 15 + 99999, 6}};
     for (const auto& C : Cases) {
         TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
         Stalling.SetCapture(true);
