@@ -10,11 +10,9 @@
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
+#include "version.h"
 
 namespace {
-
-const QString ProductName = QStringLiteral("Skarvello");
-const QString Version = QStringLiteral("1.0b");
 
 // The grid font's design size; the font itself is sized in pixels here, so its point size is
 // not the design's.
@@ -122,8 +120,9 @@ void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, s
 void TFMain::FormActivate()
 {
     SpeedButton1->setGeometry(0, StatusBar1->y() + 2, StatusBar1->x() - 1, StatusBar1->height() - 2);
-    setWindowTitle(ProductName + QStringLiteral(" v") + Version);
-    SetApplicationTitle(ProductName + QStringLiteral(", v") + Version);
+    const QString Product = QString::fromUtf8(ProductName), Version = QString::fromUtf8(VersionText);
+    setWindowTitle(Product + QStringLiteral(" v") + Version);
+    SetApplicationTitle(Product + QStringLiteral(", v") + Version);
     ProgressBar1->resize(StatusBar1->PanelWidths[1] - 18, ProgressBar1->height());
     ProgressBar1->setValue(0);
     StringGrid1->SetDefaultRowHeight(2 * GridFontPoints);

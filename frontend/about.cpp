@@ -10,20 +10,8 @@
 #include "application.h"
 #include "catalogue/mainform.h"
 #include "theme.h"
+#include "version.h"
 #include "windowset.h"
-
-#ifndef SKARVELLO_HOMEPAGE
-#define SKARVELLO_HOMEPAGE "https://skarvello.example.org/"
-#endif
-#ifndef SKARVELLO_MAIL
-#define SKARVELLO_MAIL "mailto:skarvello@example.org"
-#endif
-#ifndef SKARVELLO_NOTICE
-#define SKARVELLO_NOTICE "(c) The Skarvello authors"
-#endif
-#ifndef SKARVELLO_CREDIT
-#define SKARVELLO_CREDIT "Built with Qt for Linux"
-#endif
 
 namespace {
 TLinkOpener& Opener()
@@ -83,8 +71,8 @@ QStringList TFAbout::MemoLines()
 {
     return {QStringLiteral("Skarvello v64"),
             QString(),
-            QStringLiteral(SKARVELLO_NOTICE),
-            QStringLiteral(SKARVELLO_CREDIT),
+            QString::fromUtf8(NoticeLine),
+            QString::fromUtf8(CreditLine),
             QString(),
             QString(),
             QStringLiteral("Please visit our homepage"),
@@ -208,8 +196,8 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
         Memo1->setPalette(P);
     }
 
-    Label1 = new TLinkLabel(Panel1, QStringLiteral(SKARVELLO_HOMEPAGE), QRect(272, 216, 281, 17));
-    Label2 = new TLinkLabel(Panel1, QStringLiteral(SKARVELLO_MAIL), QRect(272, 232, 281, 17));
+    Label1 = new TLinkLabel(Panel1, QString::fromUtf8(HomePage), QRect(272, 216, 281, 17));
+    Label2 = new TLinkLabel(Panel1, QString::fromUtf8(MailLink), QRect(272, 232, 281, 17));
 
     Label3 = new THighlightLabel(Panel1, QStringLiteral("Close About"), QRect(368, 266, 89, 13),
                                  QRect(376, 264, 73, 17), Group);
