@@ -122,7 +122,7 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
 void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
 {
     if (OnProgress) OnProgress(gdaSynchronizing, Files.front(), 1, 0);
-    FHandshake.SyncDevice();
+    FHandshake.SyncDevice(PortChoiceHint);
     if (OnProgress) OnProgress(gdaSynchronized, Files.front(), 1, 0);
 
     std::string Command = "GD6R";

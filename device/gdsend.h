@@ -42,6 +42,10 @@ public:
     // its next byte or in its current wait and raises EInterrupted; the lines stay as they are.
     const volatile std::sig_atomic_t* StopFlag = nullptr;
 
+    // Where to choose another port, completing the report of a synchronisation that found no
+    // port at the address (for example "choose another in Preferences, Printer Options").
+    std::string PortChoiceHint;
+
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
 

@@ -1,6 +1,28 @@
 #include "handshake.h"
 
+#include "base/portaddress.h"
 #include "ctlbits.h"
+
+namespace {
+
+std::string FindingLine(TPortFinding Found, std::uint16_t Base, const std::string& PortChoiceHint)
+{
+    const std::string Address = FormatPortAddress(Base);
+    if (Found == TPortFinding::NoPort)
+        return "No printer port answers at " + Address +
+               (PortChoiceHint.empty() ? "" : "; " + PortChoiceHint);
+    return "The printer port at " + Address +
+           " answers, but the unit does not: is it switched on, is its cable in, and is it waiting for a "
+           "transfer?";
+}
+
+} // namespace
+
+EPortTimeout::EPortTimeout(TPortFinding Found, std::uint16_t Base, const std::string& PortChoiceHint)
+    : Exception("Error waiting for port response.\n" + FindingLine(Found, Base, PortChoiceHint)),
+      Finding(Found)
+{
+}
 
 void THandshake::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
 {
@@ -30,24 +52,36 @@ void THandshake::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int
     throw EPortTimeout();
 }
 
-void THandshake::SyncDevice()
+void THandshake::SyncDevice(const std::string& PortChoiceHint)
 {
     const std::uint16_t Data = FBase;
     const std::uint16_t Control = FBase + ControlOffset;
     FSent = 0;
-    WritePort(Data, 0x00);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Data, 0xAA);
-    WritePort(Control, CtlInitLow);
-    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Data, 0x55);
-    WritePort(Control, CtlInitLow);
-    WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
-    WritePort(Control, CtlReleased);
-    WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+    std::uint8_t LastData = 0x00;
+    auto Offer = [&](std::uint8_t Value) {
+        WritePort(Data, Value);
+        LastData = Value;
+    };
+    try {
+        Offer(0x00);
+        WritePort(Control, CtlReleased);
+        WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+        Offer(0xAA);
+        WritePort(Control, CtlInitLow);
+        WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
+        WritePort(Control, CtlReleased);
+        WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+        Offer(0x55);
+        WritePort(Control, CtlInitLow);
+        WaitBitSet(Control, CtlSyncAck, PortTimeoutLimit);
+        WritePort(Control, CtlReleased);
+        WaitBitClear(Control, CtlSyncAck, PortTimeoutLimit);
+    } catch (const EPortTimeout&) {
+        // A port's data register keeps what was written to it; an address with nothing
+        // behind it reads 0xFF, and every value offered here differs from that.
+        const bool PortThere = ReadPort(Data) == LastData;
+        throw EPortTimeout(PortThere ? TPortFinding::NoUnit : TPortFinding::NoPort, FBase, PortChoiceHint);
+    }
 }
 
 void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)

@@ -12,9 +12,20 @@
 // Register reads that every wait allows.
 constexpr std::int32_t PortTimeoutLimit = 4000000;
 
+// What a synchronisation that timed out found at the port's address.
+enum class TPortFinding {
+    None,   // not looked at: the time-out came later in the transfer
+    NoPort, // the data register does not hold what was written to it: nothing is there
+    NoUnit, // a port is there, but the unit does not answer
+};
+
 class EPortTimeout : public Exception {
 public:
     EPortTimeout() : Exception("Error waiting for port response") {}
+    // "Error waiting for port response.", then one line on what was found at Base, with no
+    // full stop of its own (the report adds one). PortChoiceHint completes the NoPort line.
+    EPortTimeout(TPortFinding Found, std::uint16_t Base, const std::string& PortChoiceHint);
+    TPortFinding Finding = TPortFinding::None;
 };
 
 // A transfer stopped on request (TGameDoctor::StopFlag) after Sent of its Total bytes.
@@ -45,8 +56,10 @@ public:
     // Limit counts reads, not time; 0 waits without bound, a negative Limit raises at once.
     void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
     void WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
-    // Starts a new count of bytes sent.
-    void SyncDevice();
+    // Starts a new count of bytes sent. When one of its waits times out, it reads the data
+    // register once to tell an empty address from a silent unit (EPortTimeout::Finding);
+    // PortChoiceHint goes into the message for an empty address.
+    void SyncDevice(const std::string& PortChoiceHint = {});
     void SendBytes(const std::uint8_t* Data, std::int32_t Count);
     // Waits, as the next byte would, for the unit to acknowledge the last byte sent: without
     // it, a last byte the unit never took would pass for delivered.

@@ -267,39 +267,116 @@ TEST(Port, ChoiceCarriesEveryAccess)
 struct TSyncTimeoutCase {
     const char* Name;
     std::uint8_t ControlAlways;
+    std::uint8_t DataReads;
     std::vector<TPortAccess> WritesBefore;
+    TPortFinding Finding;
 };
 void PrintTo(const TSyncTimeoutCase& C, std::ostream* Out) { *Out << C.Name; }
 
 class SyncTimeout : public testing::TestWithParam<TSyncTimeoutCase> {};
 
-TEST_P(SyncTimeout, GivesUpAfterLimitReads)
+// After the limit the data register is read once: holding the byte last written, it shows a
+// port there whose unit is silent; anything else, an address with no port behind it.
+TEST_P(SyncTimeout, GivesUpAfterLimitReadsAndTellsWhatIsThere)
 {
     const TSyncTimeoutCase& T = GetParam();
     std::vector<TPortAccess> Writes;
     struct TWriteLog : TPortIO {
-        std::uint8_t V;
+        const TSyncTimeoutCase& C;
         std::vector<TPortAccess>& W;
-        std::uint64_t Reads = 0;
-        TWriteLog(std::uint8_t Value, std::vector<TPortAccess>& L) : V(Value), W(L) {}
-        std::uint8_t In(std::uint16_t) override { return ++Reads, V; }
+        std::uint64_t ControlReads = 0, DataReads = 0;
+        TWriteLog(const TSyncTimeoutCase& Case, std::vector<TPortAccess>& L) : C(Case), W(L) {}
+        std::uint8_t In(std::uint16_t A) override
+        {
+            if (A == 0x378) return ++DataReads, C.DataReads;
+            return ++ControlReads, C.ControlAlways;
+        }
         void Out(std::uint16_t A, std::uint8_t Value) override { W.push_back(Wr(A, Value)); }
-    } IO(T.ControlAlways, Writes);
+    } IO(T, Writes);
     THandshake HS(IO, 0x378);
-    EXPECT_THROW(HS.SyncDevice(), EPortTimeout);
+    try {
+        HS.SyncDevice("choose another port");
+        ADD_FAILURE() << "no time-out";
+    } catch (const EPortTimeout& E) {
+        EXPECT_EQ(E.Finding, T.Finding);
+        EXPECT_EQ(E.Message(), T.Finding == TPortFinding::NoPort
+                                   ? "Error waiting for port response.\nNo printer port answers at 0x0378; "
+                                     "choose another port"
+                                   : "Error waiting for port response.\nThe printer port at 0x0378 answers, "
+                                     "but the unit does not: is it switched on, is its cable in, and is it "
+                                     "waiting for a transfer?");
+    }
     EXPECT_EQ(Writes, T.WritesBefore);
     const std::uint64_t EarlierReads = T.WritesBefore.size() > 2 ? 1 : 0;
-    EXPECT_EQ(IO.Reads, EarlierReads + 4000000);
+    EXPECT_EQ(IO.ControlReads, EarlierReads + 4000000);
+    EXPECT_EQ(IO.DataReads, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SyncTimeout,
-                         testing::Values(TSyncTimeoutCase{"SelectInStuckHighFailsAtStep3",
-                                                          0x08,
-                                                          {Wr(0x378, 0x00), Wr(0x37A, 0x04)}},
-                                         TSyncTimeoutCase{"SelectInStuckLowFailsAtStep6",
-                                                          0x00,
-                                                          {Wr(0x378, 0x00), Wr(0x37A, 0x04), Wr(0x378, 0xAA),
-                                                           Wr(0x37A, 0x00)}}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+const std::vector<TPortAccess> FirstOffer = {Wr(0x378, 0x00), Wr(0x37A, 0x04)};
+const std::vector<TPortAccess> SecondOffer = {Wr(0x378, 0x00), Wr(0x37A, 0x04), Wr(0x378, 0xAA),
+                                              Wr(0x37A, 0x00)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncTimeout,
+    testing::Values(
+        // Nothing at the address: every line reads high.
+        TSyncTimeoutCase{"SelectInStuckHighFailsAtStep3", 0x08, 0xFF, FirstOffer, TPortFinding::NoPort},
+        // A port without a unit: the control register reads back as written.
+        TSyncTimeoutCase{"SelectInStuckLowFailsAtStep6", 0x00, 0xAA, SecondOffer, TPortFinding::NoUnit},
+        TSyncTimeoutCase{"StuckHighWithTheDataHeld", 0x08, 0x00, FirstOffer, TPortFinding::NoUnit},
+        TSyncTimeoutCase{"StuckLowWithTheDataLost", 0x00, 0xFF, SecondOffer, TPortFinding::NoPort}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Through the link: the simulated unit's modes, the port choice and the front end's hint.
+TEST(SyncTimeout, ReportsWhatTheLinkFound)
+{
+    TScratchDir Dir;
+    const std::string File = Dir.Write("a.v64", Pattern(100));
+    const struct {
+        const char* Name;
+        TSimMode Mode;
+        std::uint16_t UnitBase;
+        std::string Hint;
+        TPortFinding Finding;
+        std::string Line;
+    } Cases[] = {
+        {"no port", TSimMode::NoPort, 0xD010, "choose another in Preferences", TPortFinding::NoPort,
+         "No printer port answers at 0xD010; choose another in Preferences"},
+        {"no port, no hint", TSimMode::NoPort, 0xD010, "", TPortFinding::NoPort,
+         "No printer port answers at 0xD010"},
+        {"port without unit", TSimMode::Absent, 0xD010, "choose another in Preferences", TPortFinding::NoUnit,
+         "The printer port at 0xD010 answers, but the unit does not: is it switched on, is its cable in, and "
+         "is "
+         "it waiting for a transfer?"},
+        {"unit on another port", TSimMode::Unit, 0x278, "use --port", TPortFinding::NoPort,
+         "No printer port answers at 0xD010; use --port"},
+    };
+    for (const auto& C : Cases) {
+        TSimulatedUnit Unit(C.UnitBase, C.Mode);
+        TRecordingPort Unused([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
+        TGameDoctor GD(Unused);
+        GD.SetBaseAddress(0xD010);
+        GD.SetPortIO(Unit); // told nothing: the unit stays where it was made
+        GD.PortChoiceHint = C.Hint;
+        try {
+            GD.SendFile(File);
+            ADD_FAILURE() << C.Name;
+        } catch (const EPortTimeout& E) {
+            EXPECT_EQ(E.Finding, C.Finding) << C.Name;
+            EXPECT_EQ(E.Message(), "Error waiting for port response.\n" + C.Line) << C.Name;
+        }
+    }
+    // A time-out after the synchronisation looks at nothing more.
+    TSimulatedUnit Stalling(LPT1Base, TSimMode::StallAfter, 10);
+    TGameDoctor GD(Stalling);
+    GD.PortChoiceHint = "never shown";
+    try {
+        GD.SendFile(File);
+        ADD_FAILURE();
+    } catch (const EPortTimeout& E) {
+        EXPECT_EQ(E.Finding, TPortFinding::None);
+        EXPECT_STREQ(E.what(), "Error waiting for port response");
+    }
+}
 
 } // namespace
