@@ -21,7 +21,8 @@ TReportSink& Sink()
 
 void Report(const QString& Message)
 {
-    const QString Text = Message + QLatin1Char('.');
+    // A message that ends in a question (the port time-out's second line) takes no full stop.
+    const QString Text = Message.endsWith(QLatin1Char('?')) ? Message : Message + QLatin1Char('.');
     if (Sink()) {
         Sink()(ApplicationTitle(), Text);
         return;

@@ -165,7 +165,8 @@ TEST(CliSend, FailuresExitOneWithTheMessage)
     {
         const TRunResult R = Cli({"send", "--simulate", "--absent", A});
         EXPECT_EQ(R.ExitStatus, 1);
-        EXPECT_EQ(R.Err, "Error waiting for port response.\n");
+        EXPECT_EQ(R.Err, "Error waiting for port response.\nThe printer port at 0x0378 answers, but the unit does "
+                         "not: is it switched on, is its cable in, and is it waiting for a transfer?\n");
         EXPECT_EQ(R.Out, "");
     }
     {

@@ -296,7 +296,10 @@ private slots:
         FMain->GameDoctor1.SetPortIO(Absent);
         OpenMenu();
         Click(FMenu->Label1);
-        QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
+        QCOMPARE(Reports, QStringList{ApplicationTitle() +
+                                      "|Error waiting for port response.\nThe printer port at 0x0378 answers, but "
+                                      "the unit does not: is it switched on, is its cable in, and is it waiting "
+                                      "for a transfer?"});
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
         QCOMPARE(Delivered, 0);
         QVERIFY(FMenu->isHidden());
@@ -588,7 +591,8 @@ private slots:
         Unit.AttachTo(LPT1Base); // the unit follows the link's port choice; put it back on LPT1
         OpenMenu();
         Click(FMenu->Label1);
-        QCOMPARE(Reports, QStringList{ApplicationTitle() + "|Error waiting for port response."});
+        QCOMPARE(Reports,
+                 QStringList{ApplicationTitle() + "|Error waiting for port response.\nNo printer port answers at 0x0278."});
     }
 
     void AnotherPortDeliversAndIsKept_data()

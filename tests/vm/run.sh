@@ -99,7 +99,7 @@ nocaps=(+$'CapInh:\t0000000000000000' +$'CapPrm:\t0000000000000000' +$'CapEff:\t
 timeout_text="Error waiting for port response."
 
 check main setcap 0
-check main wait 1 "+grant 0x378: granted" "+gave up after 4000001 reads" "+Error waiting for port response"
+check main wait 1 "+grant 0x378: granted" "+gave up after 4000002 reads" "+Error waiting for port response"
 check main root-0x378 1 "+$timeout_text"
 check main root-0x3BC 1 "+$timeout_text"
 check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text"
