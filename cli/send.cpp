@@ -202,6 +202,9 @@ int RunSend(const TSendOptions& O)
     else
         GameDoctor.SetBaseAddress(O.Base);
 
+    GameDoctor.PortChoiceHint =
+        "give another address with --port (skarvello-cli ports lists the ports this machine has)";
+
     // Events on a terminal would tear the progress line apart.
     std::optional<TProgressLine> Line;
     if (!O.Quiet && ::isatty(STDERR_FILENO) && !(O.Events && ::isatty(STDOUT_FILENO)))

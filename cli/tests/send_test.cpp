@@ -165,8 +165,9 @@ TEST(CliSend, FailuresExitOneWithTheMessage)
     {
         const TRunResult R = Cli({"send", "--simulate", "--absent", A});
         EXPECT_EQ(R.ExitStatus, 1);
-        EXPECT_EQ(R.Err, "Error waiting for port response.\nThe printer port at 0x0378 answers, but the unit does "
-                         "not: is it switched on, is its cable in, and is it waiting for a transfer?\n");
+        EXPECT_EQ(R.Err,
+                  "Error waiting for port response.\nThe printer port at 0x0378 answers, but the unit does "
+                  "not: is it switched on, is its cable in, and is it waiting for a transfer?\n");
         EXPECT_EQ(R.Out, "");
     }
     {
@@ -454,6 +455,26 @@ TEST(CliSend, CaptureIsStreamed)
     struct stat Info {};
     ASSERT_EQ(::stat(Dir.File("wire.bin").c_str(), &Info), 0);
     EXPECT_EQ(Info.st_size, 5 + 15 + (24 << 20));
+}
+
+// Which of the two failures the first wait met, each with where to look next.
+TEST(CliSend, TimeOutSaysWhetherAPortAnswers)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(100));
+    const std::pair<const char*, std::string> Cases[] = {
+        {"--no-port", "Error waiting for port response.\nNo printer port answers at 0x0278; give another "
+                      "address with --port (skarvello-cli ports lists the ports this machine has).\n"},
+        {"--absent",
+         "Error waiting for port response.\nThe printer port at 0x0278 answers, but the unit does "
+         "not: is it switched on, is its cable in, and is it waiting for a transfer?\n"},
+    };
+    for (const auto& [Mode, Message] : Cases) {
+        const TRunResult R = Cli({"send", "--simulate", "--port=lpt2", Mode, A});
+        EXPECT_EQ(R.ExitStatus, 1) << Mode;
+        EXPECT_EQ(R.Err, Message) << Mode;
+        EXPECT_EQ(R.Out, "") << Mode;
+    }
 }
 
 } // namespace
