@@ -6,14 +6,14 @@
 
 void Frame3D(QPainter& P, QRect& Rect, const QColor& Top, const QColor& Bottom, int Width)
 {
+    // Filled one-pixel strips rather than lines: at a fractional scale a widget may start
+    // between device pixels, where a scaled line can vanish, but a strip always covers one.
     for (int I = 0; I < Width; ++I) {
         const int L = Rect.left(), T = Rect.top(), R = Rect.right(), B = Rect.bottom();
-        P.setPen(Top);
-        P.drawLine(L, T, R - 1, T);
-        P.drawLine(L, T, L, B - 1);
-        P.setPen(Bottom);
-        P.drawLine(R, T, R, B);
-        P.drawLine(L, B, R, B);
+        P.fillRect(QRect(L, T, R - L, 1), Top);
+        P.fillRect(QRect(L, T, 1, B - T), Top);
+        P.fillRect(QRect(R, T, 1, B - T + 1), Bottom);
+        P.fillRect(QRect(L, B, R - L + 1, 1), Bottom);
         Rect.adjust(1, 1, -1, -1);
     }
 }

@@ -241,6 +241,55 @@ private slots:
                                          FMain->FilterComboBox1, FMain->DirectoryListBox1}));
     }
 
+    // Run at QT_SCALE_FACTOR 1.5 and 2 as well: a one-pixel line must not fall between the
+    // screen's pixels.
+    void bevelLinesShowAtTheScreensScale()
+    {
+        struct TEdged {
+            QWidget* Control;
+            QRect Rect;
+            QColor Top, Bottom;
+        };
+        std::vector<TEdged> Edged;
+        TStatusBar* Bar = FMain->StatusBar1;
+        for (int I = 0; I < TStatusBar::PanelCount; ++I)
+            Edged.push_back({Bar, Bar->PanelRect(I), clBtnHighlight(), clBtnShadow()});
+        TStringGrid* G = FMain->StringGrid1;
+        QWidget* Strip = G->FixedRowStrip();
+        for (int C = 0; C < G->columnCount(); ++C)
+            Edged.push_back({Strip,
+                             QRect(G->columnViewportPosition(C), 0, G->columnWidth(C), Strip->height()),
+                             clBtnHighlight(), clBtnShadow()});
+        // As on the screen: each control at its place in the window, which at a fractional
+        // scale may fall between device pixels.
+        const QImage Shot = FMain->grab().toImage();
+        for (const TEdged& E : Edged) {
+            const qreal Scale = Shot.devicePixelRatio();
+            // Some row (or column) of device pixels within the logical line has its colour
+            // all along the middle of the edge.
+            auto Shows = [&](bool Horizontal, int Line, int From, int To, const QColor& Colour) {
+                for (int D = int(Line * Scale); D < int(std::ceil((Line + 1) * Scale)); ++D) {
+                    bool All = true;
+                    for (int A = int((From + 2) * Scale); A < int((To - 2) * Scale) && All; ++A) {
+                        const QPoint P = Horizontal ? QPoint(A, D) : QPoint(D, A);
+                        All = Shot.rect().contains(P) && Shot.pixelColor(P) == Colour;
+                    }
+                    if (All) return true;
+                }
+                return false;
+            };
+            const QRect R =
+                E.Rect.intersected(E.Control->rect()).translated(E.Control->mapTo(FMain, QPoint(0, 0)));
+            const QByteArray Where = QByteArray(E.Control->metaObject()->className()) + " at x " +
+                                     QByteArray::number(R.left()) + ", scale " + QByteArray::number(Scale);
+            QVERIFY2(Shows(true, R.top(), R.left(), R.right(), E.Top), Where + " top");
+            QVERIFY2(Shows(false, R.left(), R.top(), R.bottom(), E.Top), Where + " left");
+            QVERIFY2(Shows(true, R.bottom(), R.left(), R.right(), E.Bottom), Where + " bottom");
+            if (R.width() == E.Rect.width())
+                QVERIFY2(Shows(false, R.right(), R.top(), R.bottom(), E.Bottom), Where + " right");
+        }
+    }
+
     void statusPanelsAlignTheirTexts()
     {
         enum { Left, Centre, Right };
