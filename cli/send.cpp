@@ -155,10 +155,12 @@ extern "C" void OnStopSignal(int Signal) { StopSignal = Signal; }
 // While it lives, SIGINT and SIGTERM ask the delivery to stop before its next byte; a second
 // one ends the program at once, for a user who does not want to wait even for that.
 class TStopSignals {
+    using TAction = struct sigaction;
+
 public:
     TStopSignals()
     {
-        struct sigaction Action {};
+        TAction Action{};
         Action.sa_handler = OnStopSignal;
         Action.sa_flags = SA_RESETHAND;
         sigemptyset(&Action.sa_mask);
@@ -174,8 +176,8 @@ public:
     TStopSignals& operator=(const TStopSignals&) = delete;
 
 private:
-    struct sigaction FOldInt {
-    }, FOldTerm{};
+    TAction FOldInt{};
+    TAction FOldTerm{};
 };
 
 int RunSend(const TSendOptions& O)
