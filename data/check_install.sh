@@ -3,15 +3,15 @@
 # programs, a manual page for each that knows every option the program's --help names, bash
 # completion that offers them, the desktop entry with its icon at every hicolor size, and the
 # AppStream metainfo, all of one version.
-# Usage: check_install.sh BUILD_DIR INSTALL_PREFIX
+# Usage: check_install.sh BUILD_DIR INSTALL_PREFIX [CMAKE]
 set -uo pipefail
-build=$1 prefix=$2
+build=$1 prefix=$2 cmake=${3:-cmake}
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-DESTDIR=$dest cmake --install "$build" >/dev/null || { echo "FAIL: cmake --install" >&2; exit 1; }
+DESTDIR=$dest "$cmake" --install "$build" >/dev/null || { echo "FAIL: cmake --install" >&2; exit 1; }
 root=$dest$prefix
 share=$root/share
 
