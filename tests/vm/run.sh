@@ -97,19 +97,21 @@ check() {
 nocaps=(+$'CapInh:\t0000000000000000' +$'CapPrm:\t0000000000000000' +$'CapEff:\t0000000000000000'
   +$'CapAmb:\t0000000000000000')
 timeout_text="Error waiting for port response."
+unit_silent="The printer port at 0x0378 answers, but the unit does not"
+no_port="No printer port answers at 0x03BC;"
 
 check main setcap 0
 check main wait 1 "+grant 0x378: granted" "+gave up after 4000002 reads" "+Error waiting for port response"
-check main root-0x378 1 "+$timeout_text"
-check main root-0x3BC 1 "+$timeout_text"
-check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text"
+check main root-0x378 1 "+$timeout_text" "+$unit_silent" "-No printer port answers"
+check main root-0x3BC 1 "+$timeout_text" "+$no_port" "-answers, but the unit does not"
+check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text" "+$unit_silent"
 check main data-after-events 0 "+0x378: 0xAA"
 check main ports 0 %$'^0x0378\t.*\tanswers$' %$'^0x0278\t.*\t(no answer|not reachable)' \
   %$'^0x03BC\t.*\t(no answer|not reachable)'
 check main caps-root 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main handed 0 "+reading 0x378" %'^0x378: 0x[0-9A-F]{2}$' "+child: exit 0"
 check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
-check main send-player-cap 1 "+$timeout_text"
+check main send-player-cap 1 "+$timeout_text" "+$unit_silent"
 check main send-player 1 "+Operation not permitted" "+setcap cap_sys_rawio+ep /bin/skarvello-cli"
 check lockdown lockdown-state 0 "+[integrity]"
 check lockdown send-lockdown 1 "+Operation not permitted" -"$timeout_text"
