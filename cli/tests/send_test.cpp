@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -57,6 +58,10 @@ public:
         if (ReaderGone) ::close(Pipe[0]);
         FPid = ::fork();
         if (FPid == 0) {
+            // Under AddressSanitizer freed memory stays resident for a while; the memory
+            // figures of a test then mean what they mean without it.
+            const char* Asan = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":quarantine_size_mb=0").c_str(), 1);
             ::dup2(Pipe[1], 1);
             ::dup2(::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             std::vector<char*> Argv{const_cast<char*>(SKARVELLO_CLI)};
