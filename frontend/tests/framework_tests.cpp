@@ -127,6 +127,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&F));
         QCOMPARE(FrameStates(F.Group), QStringLiteral("hhh"));
         QWindow* W = F.windowHandle();
+        // Qt drops a move to where the pointer already is, which may be where an earlier test
+        // left it: start from the background.
+        QTest::mouseMove(W, QPoint(60, 110));
         for (int I = 0; I < Steps.size(); ++I) {
             const QStringList Parts = Steps[I].split(' ');
             const int Index = Parts.size() > 1 ? Parts[1].toInt() : 0;

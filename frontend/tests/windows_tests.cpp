@@ -434,6 +434,9 @@ private slots:
         QCOMPARE(Form->childAt(Point), Over);
 
         QWindow* W = Form->windowHandle();
+        // Qt drops a move to where the pointer already is, which may be the label, as an
+        // earlier test left it.
+        QTest::mouseMove(W, Point);
         QTest::mouseMove(W, Centre(Label));
         QVERIFY(Label->Frame()->isVisible());
         QTest::mouseMove(W, Point);
