@@ -32,7 +32,7 @@ TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : Q
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
-    setFont(VerdanaBold13(true));
+    setFont(AboutTextFont(true));
     SetFontColor(clBlue);
     // Hovering a link changes nothing, not even the panel beneath it.
     setAttribute(Qt::WA_NoMousePropagation);
@@ -139,7 +139,7 @@ QPixmap TFAbout::Logo()
     for (int I = 0; I < 5; ++I) P.drawLine(QLineF(132 - I * 6, 168 + I * 8, 168 + I * 6, 168 + I * 8));
 
     // The name.
-    QFont F = VerdanaBold13();
+    QFont F = AboutTextFont();
     F.setPixelSize(26);
     P.setFont(F);
     P.setPen(QColor(0x00, 0x00, 0x00));
@@ -185,7 +185,7 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Memo1->setTextInteractionFlags(Qt::NoTextInteraction);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setCursor(Qt::ForbiddenCursor);
-    Memo1->setFont(VerdanaBold13());
+    Memo1->setFont(AboutTextFont());
     Memo1->setAutoFillBackground(true);
     {
         QPalette P = Memo1->palette();

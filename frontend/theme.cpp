@@ -13,7 +13,7 @@ QFont FormFont(bool Bold)
     return F;
 }
 
-QFont VerdanaBold13(bool Underline)
+QFont AboutTextFont(bool Underline)
 {
     QFont F(QStringLiteral("DejaVu Sans"));
     F.setPixelSize(13);

@@ -5,8 +5,9 @@
 
 // "MS Sans Serif" 8 points: a sans face with 11-pixel characters.
 QFont FormFont(bool Bold = false);
-// "Verdana" bold with 13-pixel characters.
-QFont VerdanaBold13(bool Underline = false);
+// The about window's notice, links and logo lettering: a bold sans serif with 13-pixel
+// characters (DejaVu Sans, the nearest to the design's Verdana that Debian installs).
+QFont AboutTextFont(bool Underline = false);
 
 QColor clBtnFace();
 QColor clWindow();
