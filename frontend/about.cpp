@@ -69,7 +69,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* E)
 
 QStringList TFAbout::MemoLines()
 {
-    return {QStringLiteral("Skarvello v64"),
+    // The notice and the credit are settings of whoever builds the program.
+    return {QString::fromUtf8(ProductName) + QStringLiteral(" v64"),
             QString(),
             QString::fromUtf8(NoticeLine),
             QString::fromUtf8(CreditLine),

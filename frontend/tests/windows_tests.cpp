@@ -22,6 +22,7 @@
 #include "frontend/prefs.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
+#include "version.h"
 
 namespace {
 
@@ -730,14 +731,28 @@ private slots:
 
     void TheAboutWindowShowsTheProgramsNotice()
     {
-        const QStringList Lines = FAbout->Memo1->text().split('\n');
-        QCOMPARE(Lines.size(), 13);
-        QCOMPARE(Lines, TFAbout::MemoLines());
-        QCOMPARE(Lines.first(), QString("Skarvello v64"));
+        // The build's settings for lines 3 and 4 and for the links, the rest fixed.
+        const QStringList Expected{"Skarvello v64",
+                                   "",
+                                   NoticeLine,
+                                   CreditLine,
+                                   "",
+                                   "",
+                                   "Please visit our homepage",
+                                   "for more info about the",
+                                   "nicest send util you've",
+                                   "ever seen and get more",
+                                   "info about Nintendo 64",
+                                   "and the Doctor v64",
+                                   ""};
+        QCOMPARE(FAbout->Memo1->text().split('\n'), Expected);
+        QVERIFY(!QString(NoticeLine).isEmpty() && !QString(CreditLine).isEmpty());
         QCOMPARE(FAbout->Memo1->palette().color(QPalette::WindowText), clActiveCaption());
         QCOMPARE(FAbout->Memo1->focusPolicy(), Qt::NoFocus);
         QCOMPARE(FAbout->Memo1->textInteractionFlags(), Qt::NoTextInteraction);
         QCOMPARE(FAbout->Memo1->cursor().shape(), Qt::ForbiddenCursor);
+        QCOMPARE(FAbout->Label1->text(), QString(HomePage));
+        QCOMPARE(FAbout->Label2->text(), QString(MailLink));
         QVERIFY(FAbout->Label1->text().startsWith("http"));
         QVERIFY(FAbout->Label2->text().startsWith("mailto:"));
     }
