@@ -44,7 +44,10 @@ const char* const HelpText =
     "  --version          show the version and end\n";
 
 // Every port a delivery may go to: both legacy ports, the one stored in the preferences and
-// every port this machine has; a port typed in later than this cannot be reached.
+// every port this machine has; a port typed in later than this cannot be reached. The stored
+// port is read with QSettings, the window's own reader, before any window exists: QtCore is
+// loaded and initialised before main in any case, so this adds no code to what runs with the
+// capability, and two readers could not disagree about the file's place or syntax.
 std::vector<std::uint16_t> PortsToGrant()
 {
     std::vector<std::uint16_t> Bases{LPT1Base, LPT2Base, LoadPrefs().PortBase};

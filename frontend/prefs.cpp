@@ -19,13 +19,13 @@
 #include "theme.h"
 #include "windowset.h"
 
-namespace {
-// The one place that names the program's settings file.
 std::unique_ptr<QSettings> OpenSettings()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Skarvello"), QStringLiteral("skarvello"));
 }
+
+namespace {
 
 // Paths are kept as raw bytes, so that a name that is not valid UTF-8 survives.
 std::string ReadPath(const QSettings& S, const char* Key)

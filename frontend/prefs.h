@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bevel.h"
@@ -13,6 +14,7 @@
 #include "form.h"
 #include "highlightlabel.h"
 
+class QSettings;
 class TDriveComboBox;
 class TDirectoryListBox;
 
@@ -24,6 +26,11 @@ struct TStoredPrefs {
     // LPT1, LPT2 or a card's base, stored as "LPT1", "LPT2" or "0xD010".
     std::uint16_t PortBase = LPT1Base;
 };
+
+// The settings file of the user's preferences. Open it here, not by its names: whatever
+// reads or writes the preferences (the windows, the entry point, the tests) then meets the
+// same file.
+std::unique_ptr<QSettings> OpenSettings();
 
 TStoredPrefs LoadPrefs();
 // The directory a run starts in: the remembered or the default one, when it still exists;

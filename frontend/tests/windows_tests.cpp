@@ -144,10 +144,7 @@ class TWindowsTests : public QObject {
         QVERIFY(WaitActive(FMenu));
     }
 
-    void ClearSettings()
-    {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello").clear();
-    }
+    void ClearSettings() { OpenSettings()->clear(); }
 
 private slots:
     void initTestCase()
@@ -611,8 +608,7 @@ private slots:
         QFETCH(bool, FromSettings);
         if (FromSettings) {
             DestroyWindowSet();
-            QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
-                .setValue("PrinterPort", "0xD010");
+            OpenSettings()->setValue("PrinterPort", "0xD010");
             Build(Dir.Path);
         } else {
             OpenMenu();
@@ -629,10 +625,7 @@ private slots:
         }
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         QCOMPARE(FMain->GameDoctor1.BaseAddress(), std::uint16_t(0xD010));
-        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
-                     .value("PrinterPort")
-                     .toString(),
-                 QString("0xD010"));
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("0xD010"));
         QVERIFY(FPrefs->RadioButton3->isChecked());
         QCOMPARE(FPrefs->ComboBox1->currentText(), QString("0xD010"));
 
@@ -674,10 +667,7 @@ private slots:
         Click(FPrefs->label1);
         QVERIFY(FPrefs->isHidden());
         QCOMPARE(Reports.size(), 2);
-        QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Skarvello", "skarvello")
-                     .value("PrinterPort")
-                     .toString(),
-                 QString("LPT1"));
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT1"));
     }
 
     void TheNextRunStartsInTheChosenDirectory_data()
