@@ -8,7 +8,9 @@
 #include "device/handshake.h"
 #include "device/simunit.h"
 #include "recordingport.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include "device/pacedport.h"
 #include "device/simunit.h"
 #include "recordingport.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 

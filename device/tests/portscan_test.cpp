@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "device/portscan.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 
@@ -132,12 +134,12 @@ TEST_P(FindPortsTest, ListsEachBaseOnceWithItsSources)
 {
     TScratchDir Root;
     for (const auto& [Path, Text] : GetParam().Files) {
-        const std::filesystem::path File = Root.Dir / Path;
+        const std::filesystem::path File = std::filesystem::path(Root.Path()) / Path;
         std::filesystem::create_directories(File.parent_path());
         std::ofstream(File, std::ios::binary) << Text;
     }
     TExpected Found;
-    for (const TFoundPort& Port : FindPorts(Root.Dir.string())) Found.emplace_back(Port.Base, Port.Source);
+    for (const TFoundPort& Port : FindPorts(Root.Path())) Found.emplace_back(Port.Base, Port.Source);
     EXPECT_EQ(Found, GetParam().Ports);
 }
 

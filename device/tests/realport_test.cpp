@@ -16,7 +16,9 @@
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/lptaccess.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 

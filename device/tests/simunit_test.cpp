@@ -7,7 +7,9 @@
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/simunit.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ TEST(SimulatedUnit, SummaryNamesSizesAndDigests)
     TScratchDir Dir;
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
-    GD.SendFiles({Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", {})});
+    GD.SendFiles({Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", "")});
     // Published digests of "abc" and of no bytes.
     EXPECT_EQ(
         Unit.Summary(),
@@ -48,7 +50,7 @@ TEST(SimulatedUnit, NewSynchronisationStartsANewList)
     Unit.SetCapture(true);
     TGameDoctor GD(Unit);
     // 5 + 15 + 1 bytes: an odd count leaves the strobe high for the next synchronisation.
-    GD.SendFile(Dir.Write("one.v64", {0x01}));
+    GD.SendFile(Dir.Write("one.v64", std::vector<std::uint8_t>{0x01}));
     GD.SendFile(Dir.Write("two.v64", Bytes("xy")));
     ASSERT_EQ(Unit.Files().size(), 1u);
     EXPECT_EQ(Unit.Files()[0].NameField, "TWO     V64");
@@ -173,7 +175,7 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
                  {"given up after an open error",
                   TSimMode::Unit,
                   0,
-                  {File, Dir.Path("missing")},
+                  {File, Dir.File("missing")},
                   Wire(2).size(),
                   false}};
     for (const auto& C : Cases) {

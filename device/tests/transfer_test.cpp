@@ -3,11 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "device/framing.h"
 #include "device/gdsend.h"
 #include "device/simunit.h"
 #include "recordingport.h"
-#include "testfiles.h"
+#include "testsupport/descriptors.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 
@@ -204,8 +208,8 @@ TEST(PackFileName, NameFieldTable)
 TEST_F(Transfer, OpenErrorComesAfterTheCommand)
 {
     const std::string Good = Dir.Write("good.v64", Pattern(1000));
-    const std::string Missing = Dir.Path("missing.v64");
-    const std::string Folder = Dir.Path("folder.v64"), Fifo = Dir.Path("fifo.v64");
+    const std::string Missing = Dir.File("missing.v64");
+    const std::string Folder = Dir.File("folder.v64"), Fifo = Dir.File("fifo.v64");
     std::filesystem::create_directory(Folder);
     // A FIFO with no writer: a blocking open would hang the transfer here.
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
@@ -399,7 +403,7 @@ TEST(Refusal, LimitsThemselvesAreAccepted)
     {
         TSimulatedUnit Unit;
         TGameDoctor GD(Unit);
-        GD.SendFiles(std::vector<std::string>(255, Dir.Write("empty.v64", {})));
+        GD.SendFiles(std::vector<std::string>(255, Dir.Write("empty.v64", "")));
         EXPECT_EQ(Unit.Files().size(), 255u);
         EXPECT_EQ(Unit.Fault(), "");
     }
