@@ -1,5 +1,6 @@
 #include "gdsend.h"
 
+#include "base/byteorder.h"
 #include "framing.h"
 
 #include <algorithm>
@@ -41,6 +42,44 @@ public:
     int Fd = -1;
     std::int64_t Size = 0;
 };
+
+// The order of an image from its first four bytes; the read position stays where it was.
+TByteOrder OrderOf(int Fd)
+{
+    std::uint8_t First[4];
+    ssize_t Got;
+    do {
+        Got = ::pread(Fd, First, sizeof First, 0);
+    } while (Got < 0 && errno == EINTR);
+    return Got > 0 ? ClassifyImage(First, static_cast<std::size_t>(Got)) : TByteOrder::Other;
+}
+
+bool NeedsConversion(TByteOrder Order) { return Order == TByteOrder::Big || Order == TByteOrder::Little; }
+
+// Both conversions work on whole 32-bit words.
+void CheckConvertible(const std::string& Path, TByteOrder Order, std::int64_t Size)
+{
+    if (!NeedsConversion(Order) || Size % 4 == 0) return;
+    throw Exception("File " + Path + " is in the " +
+                    (Order == TByteOrder::Big ? "cartridge's big-endian byte order (z64)"
+                                              : "32-bit little-endian byte order (n64)") +
+                    " but cannot be converted to the unit's order: its size, " + std::to_string(Size) +
+                    " bytes, is not a multiple of 4");
+}
+
+// Up to Want bytes, as many as the file has: a conversion needs blocks of whole words.
+ssize_t ReadFull(int Fd, std::uint8_t* Data, std::size_t Want)
+{
+    std::size_t Have = 0;
+    while (Have < Want) {
+        const ssize_t Got = ::read(Fd, Data + Have, Want - Have);
+        if (Got < 0 && errno == EINTR) continue;
+        if (Got < 0) return Got;
+        if (Got == 0) break;
+        Have += static_cast<std::size_t>(Got);
+    }
+    return static_cast<ssize_t>(Have);
+}
 
 std::string TooLargeMessage(const std::string& Path, std::int64_t Size)
 {
@@ -109,6 +148,13 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
         if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
         if (St.st_size > MaxFileSize) throw Exception(TooLargeMessage(Path, St.st_size));
         Total += static_cast<std::uint64_t>(St.st_size);
+        if (ConvertToUnitOrder && St.st_size % 4 != 0) {
+            const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (Fd < 0) continue;
+            const TByteOrder Order = OrderOf(Fd);
+            ::close(Fd);
+            CheckConvertible(Path, Order, St.st_size);
+        }
     }
 
     FHandshake.SetStopFlag(StopFlag);
@@ -136,6 +182,10 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
         TInputFile File(Path);
         // The file may have grown since the check above.
         if (File.Size > MaxFileSize) throw Exception(TooLargeMessage(Path, File.Size));
+        const TByteOrder Order = ConvertToUnitOrder ? OrderOf(File.Fd) : TByteOrder::Unit;
+        // Checked again: the file may have changed since the check above.
+        CheckConvertible(Path, Order, File.Size);
+        const bool Convert = NeedsConversion(Order);
         SendHeader(static_cast<std::int32_t>(File.Size), PackFileName(Path));
 
         // Exactly the announced size goes out, even if the file grows meanwhile: more bytes
@@ -144,15 +194,19 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
         while (Position < File.Size) {
             const auto Want =
                 static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
-            ssize_t Got = ::read(File.Fd, Buffer.data(), Want);
+            ssize_t Got =
+                Convert ? ReadFull(File.Fd, Buffer.data(), Want) : ::read(File.Fd, Buffer.data(), Want);
             if (Got < 0 && errno == EINTR) continue;
             if (Got < 0) {
                 const int Code = errno;
                 throw EInOutError(Code, "Cannot read file " + Path + ": " + std::strerror(Code));
             }
-            if (Got == 0)
-                throw Exception("File " + Path + " ended after " + std::to_string(Position) + " of its " +
-                                std::to_string(File.Size) + " bytes; it was changed while being sent");
+            // A converted block is whole or not sent: its last word could be cut.
+            if (Got == 0 || (Convert && static_cast<std::size_t>(Got) < Want))
+                throw Exception("File " + Path + " ended after " + std::to_string(Position + Got) +
+                                " of its " + std::to_string(File.Size) +
+                                " bytes; it was changed while being sent");
+            if (Convert) ToUnitOrder(Order, Buffer.data(), static_cast<std::size_t>(Got));
             FHandshake.SendBytes(Buffer.data(), static_cast<std::int32_t>(Got));
             Position += Got;
             if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, File.Size));

@@ -42,6 +42,11 @@ public:
     // its next byte or in its current wait and raises EInterrupted; the lines stay as they are.
     const volatile std::sig_atomic_t* StopFlag = nullptr;
 
+    // Sends each image in the cartridge's big-endian order (80 37 12 40) or in 32-bit
+    // little-endian order (40 12 37 80) converted to the unit's order, block by block; every
+    // other file, and every size and name field, goes as it is. Off: every file as it is.
+    bool ConvertToUnitOrder = false;
+
     // Where to choose another port, completing the report of a synchronisation that found no
     // port at the address (for example "choose another in Preferences, Printer Options").
     std::string PortChoiceHint;
