@@ -3,11 +3,13 @@
 #include <cap-ng.h>
 
 #include "base/exceptions.h"
+#include "base/portaddress.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -29,18 +31,16 @@ std::vector<TGrant>& Grants()
     return List;
 }
 
+// The granted bases again, in storage that RevokePortAccess may read in a forked child.
+constexpr std::size_t MaxGranted = 64;
+std::uint16_t Granted[MaxGranted];
+std::size_t GrantedCount = 0;
+
 const TGrant* GrantFor(std::uint16_t Address)
 {
     for (const TGrant& G : Grants())
         if (Address >= G.Base && Address - G.Base < 3) return &G;
     return nullptr;
-}
-
-std::string Hex(std::uint16_t Value)
-{
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "0x%X", Value);
-    return Text;
 }
 
 std::string OwnBinary()
@@ -50,21 +50,23 @@ std::string OwnBinary()
     return Len > 0 ? std::string(Path, static_cast<std::size_t>(Len)) : std::string("<program>");
 }
 
+// The kernel's lockdown mode, the bracketed word of "none [integrity] confidentiality";
+// empty when the file is missing or names none.
+std::string LockdownMode(const std::string& File)
+{
+    std::ifstream In(File);
+    std::string Line;
+    if (!std::getline(In, Line)) return "";
+    const std::size_t Open = Line.find('['), Close = Line.find(']', Open);
+    if (Open == std::string::npos || Close == std::string::npos) return "";
+    const std::string Mode = Line.substr(Open + 1, Close - Open - 1);
+    return Mode == "none" ? "" : Mode;
+}
+
 [[noreturn]] void RaiseNoAccess(std::uint16_t Address)
 {
     const TGrant* G = GrantFor(Address);
-    if (G == nullptr)
-        throw Exception("Cannot reach the printer port register " + Hex(Address) +
-                        ": the program did not ask for access to it at start-up");
-    std::string Text = "Cannot reach the printer port at " + Hex(G->Base) + ": " + std::strerror(G->Error);
-    if (G->Error == ENOSYS)
-        Text += "; this kernel gives no program access to I/O ports (as in a virtual machine or on a "
-                "machine that is not x86), so the unit needs a PC with a real printer port";
-    else if (G->Error == EPERM)
-        Text += "; run the program as root, or give it the right once with: sudo setcap "
-                "cap_sys_rawio+ep " +
-                OwnBinary() + " (a kernel in lockdown refuses even then)";
-    throw Exception(Text);
+    throw Exception(G == nullptr ? PortRefusalMessage(Address, 0) : PortRefusalMessage(G->Base, G->Error));
 }
 
 } // namespace
@@ -83,6 +85,7 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
                 Known = true;
             }
         if (!Known) Grants().push_back({Base, Error});
+        if (Error == 0 && GrantedCount < MaxGranted) Granted[GrantedCount++] = Base;
     }
     // The grant stays with the process; the capability must not, or anything loaded later
     // (plugins a user's environment can point anywhere) could use it. Without CAP_SETPCAP
@@ -100,6 +103,35 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
                    stderr);
         std::_Exit(1);
     }
+}
+
+void RevokePortAccess()
+{
+#ifdef SKARVELLO_HAVE_PORT_IO
+    for (std::size_t I = 0; I < GrantedCount; ++I) ::ioperm(Granted[I], 3, 0);
+#endif
+}
+
+std::string PortRefusalMessage(std::uint16_t Base, int Error, const std::string& LockdownFile)
+{
+    const std::string Start = "Cannot reach the printer port at " + FormatPortAddress(Base) + ": ";
+    if (Error == 0)
+        return Start + "the program asked for access to other ports when it started; start the program again "
+                       "to use this one";
+    std::string Text = Start + std::strerror(Error);
+    if (Error == ENOSYS)
+        return Text + "; this kernel gives programs no I/O port access (it was built without it, "
+                      "or this is not an x86 machine)";
+    if (Error != EPERM) return Text;
+    const std::string Lockdown = LockdownMode(LockdownFile);
+    if (!Lockdown.empty())
+        return Text + "; the kernel is in lockdown (" + Lockdown +
+               "), which refuses port access to every program, root included; the lockdown is tied to "
+               "Secure Boot, which turns it on in many distributions";
+    return Text +
+           "; the program lacks the capability CAP_SYS_RAWIO: run it as root, or give it the "
+           "capability once with: sudo setcap cap_sys_rawio+ep " +
+           OwnBinary();
 }
 
 int PortAccessError(std::uint16_t Address)

@@ -201,7 +201,7 @@ TEST(CliSend, RealPortWithoutPermissionNamesThePort)
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(10));
     for (const auto& [Option, Shown] :
-         {std::pair{"--port=lpt1", "0x378"}, {"--port=lpt2", "0x278"}, {"--port=0xd010", "0xD010"}}) {
+         {std::pair{"--port=lpt1", "0x0378"}, {"--port=lpt2", "0x0278"}, {"--port=0xd010", "0xD010"}}) {
         const TRunResult R = Cli({"send", Option, A});
         EXPECT_EQ(R.ExitStatus, 1);
         EXPECT_EQ(R.Err.rfind(std::string("Cannot reach the printer port at ") + Shown + ": ", 0), 0u)

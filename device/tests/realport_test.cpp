@@ -94,23 +94,101 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
         FAIL() << "the port was used without a grant";
     } catch (const Exception& E) {
         const std::string M = E.Message();
-        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x278: " + std::string(std::strerror(Error)), 0),
+        EXPECT_EQ(M, PortRefusalMessage(LPT2Base, Error));
+        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x0278: " + std::string(std::strerror(Error)), 0),
                   0u)
-            << M;
-        EXPECT_NE(M.find(Error == ENOSYS ? "virtual machine" : "setcap cap_sys_rawio+ep"), std::string::npos)
             << M;
     }
     EXPECT_EQ(Events, std::vector<TGameDoctorAction>{gdaSynchronizing});
 
-    // A port nobody asked for is refused too, not touched.
+    // A port nobody asked for at start is refused too, not touched.
     THandshake Card(Port, 0xD010);
     try {
         Card.SyncDevice();
         FAIL();
     } catch (const Exception& E) {
-        EXPECT_NE(E.Message().find("0xD010"), std::string::npos) << E.Message();
+        EXPECT_EQ(E.Message(),
+                  "Cannot reach the printer port at 0xD010: the program asked for access to other "
+                  "ports when it started; start the program again to use this one");
     }
     EXPECT_EQ(PortAccessError(0xD010), -1);
+}
+
+TEST(PortRefusal, MessagesNameTheCauseAndTheRemedy)
+{
+    TScratchDir Dir;
+    const std::string None = Dir.Write("none", "[none] integrity confidentiality\n");
+    const std::string Integrity = Dir.Write("integrity", "none [integrity] confidentiality\n");
+    const std::string Confidentiality = Dir.Write("confidentiality", "none integrity [confidentiality]\n");
+    const std::string Missing = Dir.File("missing");
+    const std::string Lockdown =
+        "), which refuses port access to every program, root included; the lockdown is "
+        "tied to Secure Boot, which turns it on in many distributions";
+    const struct {
+        int Error;
+        std::string File;
+        std::string Says; // after "Cannot reach the printer port at 0x0378: "
+    } Cases[] = {
+        {EPERM, Missing,
+         "Operation not permitted; the program lacks the capability CAP_SYS_RAWIO: run it as root, or give "
+         "it "
+         "the capability once with: sudo setcap cap_sys_rawio+ep "},
+        {EPERM, None, "Operation not permitted; the program lacks the capability CAP_SYS_RAWIO"},
+        {EPERM, Integrity, "Operation not permitted; the kernel is in lockdown (integrity" + Lockdown},
+        {EPERM, Confidentiality,
+         "Operation not permitted; the kernel is in lockdown (confidentiality" + Lockdown},
+        {ENOSYS, Integrity,
+         "Function not implemented; this kernel gives programs no I/O port access (it was built without it, "
+         "or "
+         "this is not an x86 machine)"},
+        {EINVAL, Missing, "Invalid argument"},
+        {0, Missing,
+         "the program asked for access to other ports when it started; start the program again to "
+         "use this one"},
+    };
+    for (const auto& C : Cases) {
+        const std::string M = PortRefusalMessage(0x378, C.Error, C.File);
+        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x0378: " + C.Says, 0), 0u) << M;
+        if (C.Error == EPERM && C.File != Integrity && C.File != Confidentiality) {
+            // The whole command, with this very program's path.
+            char Self[4096];
+            const ssize_t Len = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
+            ASSERT_GT(Len, 0);
+            EXPECT_EQ(M.substr(M.size() - static_cast<std::size_t>(Len)),
+                      std::string(Self, static_cast<std::size_t>(Len)));
+        } else {
+            EXPECT_EQ(M, "Cannot reach the printer port at 0x0378: " + C.Says);
+        }
+        EXPECT_EQ(M.find("virtual machine"), std::string::npos);
+    }
+}
+
+// A child that gives the grant back cannot reach the port any more; one that does not, can.
+TEST(RealPort, RevokeGivesTheGrantBackInAChild)
+{
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        GrantPortAccess({LPT1Base});
+        if (PortAccessError(LPT1Base) != 0) ::_exit(3);
+        auto ChildReads = [](bool Revoke) {
+            const pid_t P = ::fork();
+            if (P == 0) {
+                if (Revoke) RevokePortAccess();
+                TRealPort Port;
+                Port.In(LPT1Base); // a port instruction without the grant faults
+                ::_exit(0);
+            }
+            int Status = 0;
+            ::waitpid(P, &Status, 0);
+            return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+        };
+        ::_exit(ChildReads(false) && !ChildReads(true) ? 0 : 1);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+    ASSERT_TRUE(WIFEXITED(Status));
+    if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "this machine does not grant the printer port";
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 } // namespace
