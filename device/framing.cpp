@@ -1,7 +1,8 @@
 #include "framing.h"
 
+#include "base/extended.h"
+
 #include <algorithm>
-#include <cmath>
 
 std::string PackFileName(const std::string& FileName)
 {
@@ -22,10 +23,7 @@ std::string PackFileName(const std::string& FileName)
 
 std::uint8_t PercentSent(std::int64_t Position, std::int64_t Size)
 {
-    if (Size <= 0) return 0;
     // Extended precision, dividing first: 53 of 100 blocks give 52, not 53, and the progress
-    // shown to the user keeps exactly those figures.
-    const long double Ratio = static_cast<long double>(Position) / static_cast<long double>(Size);
-    const long double Percent = Ratio * 100.0L;
-    return static_cast<std::uint8_t>(std::trunc(Percent));
+    // shown to the user keeps exactly those figures on every processor, whatever its long double.
+    return static_cast<std::uint8_t>(ExtendedPercent(Position, Size));
 }

@@ -112,15 +112,25 @@ struct TPercentCase {
 TEST(PercentSent, DividesBeforeMultiplyingInExtendedPrecision)
 {
     const std::int64_t B = BlockSize;
-    const TPercentCase Cases[] = {{53 * B, 100 * B, 52},
+    const TPercentCase Cases[] = {// 100 blocks: 53 and 59 give one less than the exact percent
+                                  {53 * B, 100 * B, 52},
                                   {59 * B, 100 * B, 58},
                                   {50 * B, 100 * B, 50},
                                   {100 * B, 100 * B, 100},
+                                  // one block; 32,769 bytes in two
                                   {B, B, 100},
                                   {B, B + 1, 99},
                                   {B + 1, B + 1, 100},
+                                  // 8 MiB in 256 blocks
+                                  {1 * B, 256 * B, 0},
+                                  {2 * B, 256 * B, 0},
+                                  {3 * B, 256 * B, 1},
+                                  {128 * B, 256 * B, 50},
+                                  {255 * B, 256 * B, 99},
+                                  {256 * B, 256 * B, 100},
                                   {1, 3, 33},
-                                  {2147483647, 2147483647, 100}};
+                                  {2147483647, 2147483647, 100},
+                                  {0, 0, 0}};
     for (const auto& C : Cases)
         EXPECT_EQ(PercentSent(C.Position, C.Size), C.Percent) << C.Position << "/" << C.Size;
 }
