@@ -14,7 +14,9 @@
 
 TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
 {
-    setWindowFlag(Qt::FramelessWindowHint);
+    // A dialog for the window manager: only those are kept above the window they are
+    // transient for (the main window, see the window set).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(121, 219);
     setWindowTitle(QStringLiteral("Skarvello Menu"));
     CloseOnEscape([this] { Close(); });

@@ -456,6 +456,8 @@ private slots:
             W->winId();
             QVERIFY(W->windowHandle());
             QCOMPARE(W->windowHandle()->transientParent(), FMain->windowHandle());
+            // On X11 Qt writes WM_TRANSIENT_FOR for dialogs only.
+            QCOMPARE(W->windowType(), Qt::Dialog);
             QVERIFY(!W->windowTitle().isEmpty());
             Titles << W->windowTitle();
         }
