@@ -12,7 +12,7 @@ build=$(realpath -m "${2:-$here/build}")
 options=()
 [ -f "$build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
 cmake -S "$here" -B "$build" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target skarvello skarvello-make-samples
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target skarvello skarvello-make-samples
 samples="$build/samples"
 "$build/tools/skarvello-make-samples" "$samples" >/dev/null
 mkdir -p "$out"
@@ -85,6 +85,42 @@ shot about
 click $((wx + 368 + 44)) $((wy + 266 + 6))      # Close About
 shot_main main-after-about
 
+# Preferences stay above the main window when the main window is clicked, and the main window,
+# disabled meanwhile, refuses the window manager's close (Alt+F4).
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 154))        # Preferences
+active
+click $((cx + 500)) $((cy + 330))               # the main window's grid, below its rows
+shot prefs-above-main-after-click
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.3
+xdotool key alt+F4
+sleep 0.8
+kill -0 "$app" 2>/dev/null || { echo "Alt+F4 on the disabled main window ended the program" >&2; exit 1; }
+visible '^Skarvello Preferences$' || { echo "Preferences vanished" >&2; exit 1; }
+# Escape closes Preferences, the menu and About, as their close labels do.
+xdotool search --onlyvisible --name '^Skarvello Preferences$' windowactivate --sync 2>/dev/null || true
+xdotool key Escape
+sleep 0.6
+if visible '^Skarvello Preferences$'; then echo "Escape left Preferences open" >&2; exit 1; fi
+click $((cx + 27)) $((cy + 388))
+sleep 0.6
+xdotool key Escape
+sleep 0.6
+if visible '^Skarvello Menu$'; then echo "Escape left the menu open" >&2; exit 1; fi
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 178))        # About Program
+active
+xdotool key Escape
+sleep 0.6
+if visible '^About Skarvello$'; then echo "Escape left About open" >&2; exit 1; fi
+shot_main main-after-escape
+# What the program started by itself (a session-bus helper, an input method ...): nothing.
+echo "children of skarvello: $(ps -o pid=,comm= --ppid "$app" | tr '\n' ' ')"
+
 # Deliver Image sends the selected row (the first) to the simulated unit.
 click $((cx + 27)) $((cy + 388))
 sleep 0.5
@@ -110,4 +146,43 @@ sleep 0.5
 click $((menu_x + 68)) $((menu_y + 202))
 for _ in $(seq 30); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "skarvello did not quit" >&2; exit 1; fi
+
+# A delivery at a real port's pace (about 20 s for the 4 MiB first row): the windows repaint
+# and take no input while it runs, and the closed menu is gone from the screen.
+XDG_CONFIG_HOME=$config "$build/app/skarvello" --simulate --pace=1000 >"$out/paced.out" 2>"$out/paced.err" &
+app=$!
+pids+=($app)
+main=$(xdotool search --sync --onlyvisible --name '^Skarvello v1\.0b$' | head -n 1)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+mx=$X my=$Y cx=$((mx + 3)) cy=$((my + 22)) menu_x=$((mx + 5)) menu_y=$((my + mh - 219 - 20))
+click $((cx + 27)) $((cy + 388))
+sleep 0.5
+click $((menu_x + 68)) $((menu_y + 18))         # Deliver Image
+sleep 2
+shot_main paced-delivering
+# Covered by another window and uncovered again: repainted at once, mid-delivery.
+xmessage -geometry 300x200+$((mx + 100))+$((my + 100)) "covering the main window" &
+other=$!
+pids+=($other)
+sleep 1
+kill "$other"
+sleep 0.5
+shot_main paced-uncovered
+# Input during the delivery has no effect, neither now nor afterwards: "DD", a grid row, Alt+F4.
+click $((cx + 27)) $((cy + 388))
+click $((cx + 300)) $((cy + 60))
+xdotool windowactivate "$main" 2>/dev/null || true
+xdotool key alt+F4
+sleep 1
+kill -0 "$app" 2>/dev/null || { echo "Alt+F4 during the delivery ended the program" >&2; exit 1; }
+grep -q '^received' "$out/paced.out" && { echo "the paced delivery was over too soon to show anything" >&2; exit 1; }
+shot_main paced-after-input
+for _ in $(seq 1200); do grep -q '^received' "$out/paced.out" && break; sleep 0.1; done
+sleep 1
+shot_main paced-delivered
+grep '^received' "$out/paced.out" || { echo "no paced delivery reported" >&2; exit 1; }
+if visible '^Skarvello Menu$'; then echo "a click made during the delivery opened the menu" >&2; exit 1; fi
+kill -0 "$app" 2>/dev/null || { echo "a close made during the delivery was carried out" >&2; exit 1; }
+kill "$app"
 ls "$out"/*.png
