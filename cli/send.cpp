@@ -31,6 +31,7 @@ struct TSendOptions {
     std::optional<std::string> CaptureFile;
     bool Events = false;
     bool Quiet = false;
+    bool ToUnitOrder = false;
     std::vector<std::string> Files;
 };
 
@@ -46,6 +47,7 @@ const TCommandLine& Parser()
         {"capture", 0, TArgKind::Text},
         {"events"},
         {"quiet", 'q'},
+        {"to-unit-order"},
     });
     return P;
 }
@@ -71,6 +73,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     O.CaptureFile = Args.Text("capture");
     O.Events = Args.Has("events");
     O.Quiet = Args.Has("quiet");
+    O.ToUnitOrder = Args.Has("to-unit-order");
     O.Files = Args.Operands;
     if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
     if (!O.Simulate && (Modes > 0 || O.CaptureFile || Args.Has("pace")))
@@ -204,6 +207,7 @@ int RunSend(const TSendOptions& O)
     else
         GameDoctor.SetBaseAddress(O.Base);
 
+    GameDoctor.ConvertToUnitOrder = O.ToUnitOrder;
     GameDoctor.PortChoiceHint =
         "give another address with --port (skarvello-cli ports lists the ports this machine has)";
 

@@ -482,4 +482,42 @@ TEST(CliSend, TimeOutSaysWhetherAPortAnswers)
     }
 }
 
+// The unit's own order on the wire whatever order the image is stored in, checked against an
+// independent byte swap; other files and every file without the option go as they are.
+TEST(CliSend, ToUnitOrderConvertsWhileSending)
+{
+    TScratchDir Dir;
+    const std::size_t Size = 3 * 32768 + 64;
+    const std::string Unit = Dir.Write("unit.v64", MakeImage(TByteOrder::Unit, "ORDER TEST          ", Size));
+    const std::string Big = Dir.Write("big.z64", MakeImage(TByteOrder::Big, "ORDER TEST          ", Size));
+    const std::string Little =
+        Dir.Write("little.n64", MakeImage(TByteOrder::Little, "ORDER TEST          ", Size));
+    const std::string Other = Dir.Write("bios.bin", Pattern(1000));
+    auto Sha = [](const std::string& Path) { return RunProgram("sha256sum", {Path}).Out.substr(0, 64); };
+    const std::string Swabbed = Dir.File("swabbed");
+    ASSERT_EQ(RunProgram("dd", {"if=" + Big, "of=" + Swabbed, "conv=swab", "status=none"}).ExitStatus, 0);
+    // The image maker lays out one content in each order, so the unit's image is the target.
+    ASSERT_EQ(Sha(Swabbed), Sha(Unit));
+
+    auto Digests = [&](const std::vector<std::string>& Args) {
+        const TRunResult R = Cli(Args);
+        EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+        std::string Out;
+        std::istringstream Lines(R.Out);
+        for (std::string Line; std::getline(Lines, Line);) Out += Line.substr(Line.rfind(' ') + 1) + " ";
+        return Out;
+    };
+    EXPECT_EQ(Digests({"send", "--simulate", "--to-unit-order", Unit, Big, Little, Other}),
+              Sha(Unit) + " " + Sha(Unit) + " " + Sha(Unit) + " " + Sha(Other) + " ");
+    EXPECT_EQ(Digests({"send", "--simulate", Unit, Big, Little, Other}),
+              Sha(Unit) + " " + Sha(Big) + " " + Sha(Little) + " " + Sha(Other) + " ");
+
+    // An image that cannot be converted whole is refused before the port is touched.
+    const std::string Odd = Dir.Write("odd.z64", MakeImage(TByteOrder::Big, "ODD                 ", 66));
+    const TRunResult R = Cli({"send", "--simulate", "--to-unit-order", Unit, Odd});
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err.find(Odd), std::string::npos) << R.Err;
+}
+
 } // namespace
