@@ -55,6 +55,9 @@ wait
 echo "vm: both boots took $((SECONDS - start)) s"
 
 for suite in main lockdown; do
+  if grep -q 'Initramfs unpacking failed' "$work/$suite.log"; then
+    fail "the image ($(du -sm "$root" | cut -f1) MB unpacked) does not fit the guest's root file system (half of its memory)"
+  fi
   if ! grep -qx '@@end' "$work/$suite.log"; then
     tail -n 40 "$work/$suite.log" >&2
     fail "the virtual PC ($suite) did not run its cases to the end; qemu's output is above and in $work/$suite.log"
