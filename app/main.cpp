@@ -1,4 +1,6 @@
 // skarvello: the windowed program.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -23,8 +25,9 @@
 
 namespace {
 
-const char* const Synopsis = "Usage: skarvello [--simulate [--absent | --no-port | --stall-after=N] [--pace=NS]]\n"
-                             "       skarvello --help | --version\n";
+const char* const Synopsis =
+    "Usage: skarvello [--simulate [--absent | --no-port | --stall-after=N] [--pace=NS]]\n"
+    "       skarvello --help | --version\n";
 
 const char* const HelpText =
     "Usage: skarvello [OPTION]...\n"
@@ -67,8 +70,9 @@ std::optional<std::string> WaylandWithoutX(const std::vector<std::string>& QtOpt
         const char* Value = std::getenv(Name);
         return Value != nullptr && *Value != '\0';
     };
-    const bool Wayland = Set("WAYLAND_DISPLAY") || (std::getenv("XDG_SESSION_TYPE") != nullptr &&
-                                                    std::string(std::getenv("XDG_SESSION_TYPE")) == "wayland");
+    const bool Wayland =
+        Set("WAYLAND_DISPLAY") || (std::getenv("XDG_SESSION_TYPE") != nullptr &&
+                                   std::string(std::getenv("XDG_SESSION_TYPE")) == "wayland");
     if (!Wayland || Set("QT_QPA_PLATFORM") ||
         std::find(QtOptions.begin(), QtOptions.end(), "-platform") != QtOptions.end())
         return std::nullopt;
@@ -78,6 +82,22 @@ std::optional<std::string> WaylandWithoutX(const std::vector<std::string>& QtOpt
                            "QT_QPA_PLATFORM=wayland to run with the windows where the compositor puts them.");
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     return std::nullopt;
+}
+
+// Qt's X11 plug-in talks to the session bus (accessibility), and libdbus, finding none, starts
+// one with dbus-launch: that daemon and every service it starts would hold the port grant. A
+// bus address that leads nowhere keeps libdbus from starting one; a session bus that exists
+// (named in the environment or at its usual place) is used as before.
+void KeepDBusFromStartingABus()
+{
+    const char* Known = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (Known != nullptr && *Known != '\0') return;
+    if (const char* Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime != nullptr && *Runtime == '/') {
+        struct stat St;
+        const std::string Bus = std::string(Runtime) + "/bus";
+        if (::stat(Bus.c_str(), &St) == 0 && S_ISSOCK(St.st_mode)) return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
 }
 
 } // namespace
@@ -127,6 +147,7 @@ int main(int argc, char** argv)
     // Before any other work: the grant needs the capabilities that it then drops. The simulated
     // unit needs no port at all.
     GrantPortAccess(Simulate ? std::vector<std::uint16_t>{} : PortsToGrant());
+    if (!Simulate) KeepDBusFromStartingABus();
 
     if (const std::optional<std::string> Refused = WaylandWithoutX(Args.PassOn)) {
         std::fprintf(stderr, "skarvello: %s\n", Refused->c_str());
@@ -139,7 +160,7 @@ int main(int argc, char** argv)
     TSimulatedUnit Unit(LPT1Base, Mode, Args.Number("stall-after").value_or(0));
     Unit.OnTransferEnd = [&Unit] { std::cout << Unit.Summary() << std::flush; };
     TPacedPort Paced(Unit, Args.Number("pace").value_or(0));
-    TPortIO& Port = !Simulate ? static_cast<TPortIO&>(RealPort)
+    TPortIO& Port = !Simulate          ? static_cast<TPortIO&>(RealPort)
                     : Args.Has("pace") ? static_cast<TPortIO&>(Paced)
                                        : static_cast<TPortIO&>(Unit);
 
