@@ -1,6 +1,5 @@
 #include "about.h"
 
-#include <QDesktopServices>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 
 #include "application.h"
 #include "catalogue/mainform.h"
+#include "linklauncher.h"
 #include "theme.h"
 #include "version.h"
 #include "windowset.h"
@@ -64,7 +64,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* E)
     if (Opener())
         Opener()(Link);
     else
-        QDesktopServices::openUrl(Link);
+        // Not QDesktopServices: the opener it starts would hold this program's port grant.
+        LaunchLink(text().toStdString());
 }
 
 QStringList TFAbout::MemoLines()

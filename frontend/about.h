@@ -9,7 +9,7 @@
 #include "form.h"
 #include "highlightlabel.h"
 
-// Hands a link to the desktop's own "open"; tests put a recorder in its place (nullptr
+// Hands a link to the desktop's opener (LaunchLink); tests put a recorder in its place (nullptr
 // restores the desktop's).
 using TLinkOpener = std::function<void(const QUrl& Link)>;
 void SetLinkOpener(TLinkOpener Opener);
