@@ -152,8 +152,19 @@ private:
 };
 
 volatile std::sig_atomic_t StopSignal = 0;
+volatile std::sig_atomic_t LineOnTerminal = 0;
 
-extern "C" void OnStopSignal(int Signal) { StopSignal = Signal; }
+extern "C" void OnStopSignal(int Signal)
+{
+    if (StopSignal == 0) {
+        StopSignal = Signal;
+        return;
+    }
+    // The second one: the program ends at once, its progress line ended first.
+    if (LineOnTerminal != 0 && ::write(STDERR_FILENO, "\n", 1) < 0) {}
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+}
 
 // While it lives, SIGINT and SIGTERM ask the delivery to stop before its next byte; a second
 // one ends the program at once, for a user who does not want to wait even for that.
@@ -165,7 +176,6 @@ public:
     {
         TAction Action{};
         Action.sa_handler = OnStopSignal;
-        Action.sa_flags = SA_RESETHAND;
         sigemptyset(&Action.sa_mask);
         ::sigaction(SIGINT, &Action, &FOldInt);
         ::sigaction(SIGTERM, &Action, &FOldTerm);
@@ -228,6 +238,7 @@ int RunSend(const TSendOptions& O)
     std::string Error;
     int Stopped = 0;
     try {
+        LineOnTerminal = Line.has_value();
         TStopSignals Signals;
         GameDoctor.StopFlag = &StopSignal;
         GameDoctor.SendFiles(O.Files);
