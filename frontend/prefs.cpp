@@ -63,6 +63,7 @@ TStoredPrefs LoadPrefs()
     const std::optional<std::uint16_t> Base =
         ParsePortAddress(S->value(QStringLiteral("PrinterPort")).toString().trimmed().toStdString());
     P.PortBase = Base ? *Base : LPT1Base;
+    P.ConvertToUnitOrder = S->value(QStringLiteral("ConvertToUnitOrder"), false).toBool();
     return P;
 }
 
@@ -137,6 +138,10 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     ComboBox1->setCurrentIndex(-1);
     Label4 = new QLabel(TabSheet3);
     Label4->setGeometry(16, 106, 257, 13);
+    // After the port choice: what is sent changes only when asked for.
+    CheckBox2 =
+        new QCheckBox(QStringLiteral("Send .z64 and .n64 images in the unit's byte order"), TabSheet3);
+    CheckBox2->setGeometry(16, 160, 265, 17);
     auto* Ports = new QButtonGroup(this);
     Ports->addButton(RadioButton1);
     Ports->addButton(RadioButton2);
@@ -148,6 +153,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
     setTabOrder(RadioButton3, ComboBox1);
+    setTabOrder(ComboBox1, CheckBox2);
 
     auto Block = [this](int Left, int Width) {
         return new TPanel(Panel2, QRect(Left, 248, Width, 17), bvLowered, bvRaised, 1);
@@ -180,6 +186,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
         Guarded([this] { PortChosen(true); });
     });
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { OtherPortShown(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
     DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
 
     // The stored choices, or the built state when there are none.
@@ -203,8 +210,11 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     }
     OtherPortShown();
     ComboBox1->setEnabled(RadioButton3->isChecked());
+    CheckBox2->setChecked(Stored.ConvertToUnitOrder);
     FLoading = false;
     if (FMain) {
+        FMain->GameDoctor1.PortChoiceHint = "choose another in Preferences, Printer Options";
+        FMain->GameDoctor1.ConvertToUnitOrder = Stored.ConvertToUnitOrder;
         if (Stored.PortBase == LPT2Base)
             FMain->GameDoctor1.SetPort(ppLPT2);
         else if (Stored.PortBase == LPT1Base)
@@ -271,6 +281,14 @@ void TFPrefs::PortChosen(bool Report)
     }
     auto S = OpenSettings();
     S->setValue(QStringLiteral("PrinterPort"), Stored);
+}
+
+void TFPrefs::CheckBox2Click()
+{
+    if (FLoading) return;
+    if (FMain) FMain->GameDoctor1.ConvertToUnitOrder = CheckBox2->isChecked();
+    auto S = OpenSettings();
+    S->setValue(QStringLiteral("ConvertToUnitOrder"), CheckBox2->isChecked());
 }
 
 void TFPrefs::OtherPortShown()

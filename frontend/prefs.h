@@ -25,6 +25,8 @@ struct TStoredPrefs {
     std::string LastDirectory; // where the previous run ended
     // LPT1, LPT2 or a card's base, stored as "LPT1", "LPT2" or "0xD010".
     std::uint16_t PortBase = LPT1Base;
+    // Images in the cartridge's or the 32-bit little-endian order sent in the unit's order.
+    bool ConvertToUnitOrder = false;
 };
 
 // The settings file of the user's preferences. Open it here, not by its names: whatever
@@ -60,6 +62,7 @@ public:
     QRadioButton* RadioButton3; // another port: a card's, found or typed
     QComboBox* ComboBox1;       // the ports found, and room to type an address
     QLabel* Label4;             // where the port shown in ComboBox1 was found
+    QCheckBox* CheckBox2;       // convert .z64 and .n64 images to the unit's order
     TPanel* Panel6;
     TPanel* Panel5;
     TPanel* Panel4;
@@ -79,5 +82,6 @@ private:
     // with an error when Report is set (the user finished typing), and left alone otherwise.
     void PortChosen(bool Report = false);
     void OtherPortShown();
+    void CheckBox2Click();
     void DirectoryChosen();
 };

@@ -1,5 +1,6 @@
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window, with the simulated unit on the port.
+#include <QCryptographicHash>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -294,10 +295,11 @@ private slots:
         FMain->GameDoctor1.SetPortIO(Absent);
         OpenMenu();
         Click(FMenu->Label1);
-        QCOMPARE(Reports, QStringList{ApplicationTitle() +
-                                      "|Error waiting for port response.\nThe printer port at 0x0378 answers, but "
-                                      "the unit does not: is it switched on, is its cable in, and is it waiting "
-                                      "for a transfer?"});
+        QCOMPARE(Reports,
+                 QStringList{ApplicationTitle() +
+                             "|Error waiting for port response.\nThe printer port at 0x0378 answers, but "
+                             "the unit does not: is it switched on, is its cable in, and is it waiting "
+                             "for a transfer?"});
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
         QCOMPARE(Delivered, 0);
         QVERIFY(FMenu->isHidden());
@@ -594,8 +596,9 @@ private slots:
         Unit.AttachTo(LPT1Base); // the unit follows the link's port choice; put it back on LPT1
         OpenMenu();
         Click(FMenu->Label1);
-        QCOMPARE(Reports,
-                 QStringList{ApplicationTitle() + "|Error waiting for port response.\nNo printer port answers at 0x0278."});
+        QCOMPARE(Reports, QStringList{ApplicationTitle() +
+                                      "|Error waiting for port response.\nNo printer port answers at 0x0278; "
+                                      "choose another in Preferences, Printer Options."});
     }
 
     void AnotherPortDeliversAndIsKept_data()
@@ -639,6 +642,87 @@ private slots:
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         QCOMPARE(Card.Files().size(), std::size_t(1));
         QCOMPARE(Card.Files()[0].NameField, std::string("ALPHA   V64"));
+    }
+
+    void TheTimeOutReportSaysWhatDidNotAnswer_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<QString>("SecondLine");
+        QTest::newRow("a port, no unit")
+            << int(TSimMode::Absent)
+            << "The printer port at 0x0378 answers, but the unit does not: is it "
+               "switched on, is its cable in, and is it waiting for a transfer?";
+        QTest::newRow("no port") << int(TSimMode::NoPort)
+                                 << "No printer port answers at 0x0378; choose another in Preferences, "
+                                    "Printer Options.";
+    }
+    void TheTimeOutReportSaysWhatDidNotAnswer()
+    {
+        QFETCH(int, Mode);
+        QFETCH(QString, SecondLine);
+        TSimulatedUnit Silent(LPT1Base, TSimMode(Mode));
+        FMain->GameDoctor1.SetPortIO(Silent);
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports,
+                 QStringList{ApplicationTitle() + "|Error waiting for port response.\n" + SecondLine});
+    }
+
+    void ImagesAreSentInTheUnitsOrderOnlyWhenAsked_data()
+    {
+        // The file's byte order, whether the check box is on, and whether the unit gets the
+        // image in its own order (or else the file's bytes as they are).
+        QTest::addColumn<QString>("Order");
+        QTest::addColumn<bool>("Convert");
+        QTest::addColumn<bool>("Converted");
+        QTest::newRow("z64, off") << "z64" << false << false;
+        QTest::newRow("z64, on") << "z64" << true << true;
+        QTest::newRow("n64, on") << "n64" << true << true;
+        QTest::newRow("v64, on") << "v64" << true << false;
+    }
+    void ImagesAreSentInTheUnitsOrderOnlyWhenAsked()
+    {
+        QFETCH(QString, Order);
+        QFETCH(bool, Convert);
+        QFETCH(bool, Converted);
+        // The unit's order, with a tail in which every byte differs from its neighbours.
+        std::string Unit16 = SwappedImage("ORDER TEST          ", 0);
+        for (int I = 0; I < 40000; ++I) Unit16 += char(I * 7 + 3);
+        std::string File = Unit16;
+        for (std::size_t K = 0; K + 3 < File.size(); K += 4) {
+            const std::string W = Unit16.substr(K, 4); // c d a b of the cartridge's a b c d
+            const std::string Big{W[1], W[0], W[3], W[2]};
+            if (Order == "z64") File.replace(K, 4, Big);
+            if (Order == "n64") File.replace(K, 4, std::string{Big[3], Big[2], Big[1], Big[0]});
+        }
+        // Listed under the default mask whatever its order: the conversion goes by the content.
+        const std::string Name = "order.v64";
+        Dir.Write(Name, File);
+        FMain->DirectoryListBox1->SetDirectory(Other);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+
+        QVERIFY(!FPrefs->CheckBox2->isChecked());
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        if (Convert) Click(FPrefs->CheckBox2);
+        Click(FPrefs->label1);
+        QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
+        QCOMPARE(OpenSettings()->value("ConvertToUnitOrder", false).toBool(), Convert);
+
+        QVERIFY(RowOf(Name) > 0);
+        FMain->StringGrid1->setCurrentCell(RowOf(Name), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        const std::string& Expected = Converted ? Unit16 : File;
+        QCOMPARE(
+            QString::fromStdString(Unit.Files().at(0).Sha256),
+            QString(QCryptographicHash::hash(QByteArray::fromStdString(Expected), QCryptographicHash::Sha256)
+                        .toHex()));
+        std::filesystem::remove(Dir.File(Name));
     }
 
     void AnAddressThatNamesNoPortIsRefused_data()
