@@ -723,6 +723,12 @@ private slots:
             QString(QCryptographicHash::hash(QByteArray::fromStdString(Expected), QCryptographicHash::Sha256)
                         .toHex()));
         std::filesystem::remove(Dir.File(Name));
+
+        // Kept for the next run.
+        DestroyWindowSet();
+        Build(Dir.Path);
+        QCOMPARE(FPrefs->CheckBox2->isChecked(), Convert);
+        QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
     }
 
     void AnAddressThatNamesNoPortIsRefused_data()
