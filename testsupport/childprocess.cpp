@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -105,6 +106,7 @@ TRunResult RunProgram(const std::string& Program, const std::vector<std::string>
     In.CloseRead();
     Out.CloseWrite();
     Err.CloseWrite();
+    if (Options.OutputClosed) Out.CloseRead();
 
     TRunResult Result;
     std::size_t Written = 0;
@@ -146,13 +148,19 @@ TRunResult RunProgram(const std::string& Program, const std::vector<std::string>
             if (!Fds[Index].revents) continue;
             char Buffer[65536];
             const ssize_t N = ::read(Pipe->Read, Buffer, sizeof Buffer);
-            if (N > 0)
+            if (N > 0) {
                 Text->append(Buffer, static_cast<std::size_t>(N));
-            else if (N == 0 || errno != EINTR)
+                if (Index == 0 && Options.OnOutput) Options.OnOutput(Pid, Result.Out);
+            } else if (N == 0 || errno != EINTR) {
                 Pipe->CloseRead();
+            }
         }
     }
-    const int Status = WaitFor(Pid);
+    int Status = 0;
+    rusage Usage{};
+    while (::wait4(Pid, &Status, 0, &Usage) < 0)
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
+    Result.MaxResidentKiB = Usage.ru_maxrss;
     if (WIFEXITED(Status)) Result.ExitStatus = WEXITSTATUS(Status);
     if (WIFSIGNALED(Status)) Result.Signal = WTERMSIG(Status);
     return Result;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct TRunOptions {
@@ -10,12 +11,17 @@ struct TRunOptions {
     std::vector<std::string> Environment; // "NAME=VALUE" entries set on top of the test's own
     std::string WorkingDirectory;         // empty: the test's own
     std::chrono::milliseconds Timeout{0}; // zero: wait as long as it takes; else SIGKILL then
+    bool OutputClosed = false;            // standard output a pipe whose reader has already gone
+    // Called as standard output arrives, with the child (still unwaited for) and all of its
+    // output so far: to watch a running program, or signal it at a given point.
+    std::function<void(pid_t Pid, const std::string& OutSoFar)> OnOutput;
 };
 
 struct TRunResult {
     int ExitStatus = -1; // -1 when a signal ended the child
     int Signal = 0;      // the signal that ended it, 0 when it exited
     bool TimedOut = false;
+    long MaxResidentKiB = 0; // the child's peak memory
     std::string Out, Err;
 };
 

@@ -52,6 +52,27 @@ TEST(RunProgram, StatusSignalStreamsAndInput)
     EXPECT_EQ(Hung.Signal, SIGKILL);
 }
 
+TEST(RunProgram, WatchesTheRunningChildAndClosesItsOutput)
+{
+    TRunOptions Watch;
+    Watch.OnOutput = [](pid_t Pid, const std::string& Out) {
+        if (Out == "ready\n") ::kill(Pid, SIGTERM);
+    };
+    Watch.Timeout = std::chrono::seconds(20);
+    const TRunResult Stopped = RunProgram("sh", {"-c", "echo ready; exec sleep 30"}, Watch);
+    EXPECT_FALSE(Stopped.TimedOut);
+    EXPECT_EQ(Stopped.Signal, SIGTERM);
+    EXPECT_EQ(Stopped.Out, "ready\n");
+    EXPECT_GT(Stopped.MaxResidentKiB, 0);
+
+    TRunOptions Closed;
+    Closed.OutputClosed = true;
+    const TRunResult Failed =
+        RunProgram("sh", {"-c", "trap '' PIPE; echo x 2>/dev/null || echo failed >&2"}, Closed);
+    EXPECT_EQ(Failed.ExitStatus, 0);
+    EXPECT_EQ(Failed.Err, "failed\n");
+}
+
 TEST(RunUnprivileged, FilePermissionsHoldEvenForRoot)
 {
     TScratchDir Dir;
