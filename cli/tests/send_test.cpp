@@ -1,9 +1,7 @@
 // skarvello-cli send, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/io.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,84 +45,13 @@ std::string Wire(const std::string& NameField, const std::vector<std::uint8_t>& 
     return W;
 }
 
-// The program running, its standard output a pipe this test reads as it goes.
-class TLiveCli {
-public:
-    TLiveCli(const TScratchDir& Dir, const std::vector<std::string>& Args, bool ReaderGone = false)
-        : FErr(Dir.File(".err"))
-    {
-        int Pipe[2];
-        if (::pipe(Pipe) != 0) throw std::runtime_error("pipe");
-        if (ReaderGone) ::close(Pipe[0]);
-        FPid = ::fork();
-        if (FPid == 0) {
-            // Under AddressSanitizer freed memory stays resident for a while; the memory
-            // figures of a test then mean what they mean without it.
-            const char* Asan = std::getenv("ASAN_OPTIONS");
-            ::setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":quarantine_size_mb=0").c_str(), 1);
-            ::dup2(Pipe[1], 1);
-            ::dup2(::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> Argv{const_cast<char*>(SKARVELLO_CLI)};
-            for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-            Argv.push_back(nullptr);
-            ::execv(SKARVELLO_CLI, Argv.data());
-            ::_exit(127);
-        }
-        ::close(Pipe[1]);
-        FOut = ReaderGone ? -1 : Pipe[0];
-    }
-    ~TLiveCli()
-    {
-        if (FOut >= 0) ::close(FOut);
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
-
-    pid_t Pid() const { return FPid; }
-    bool Running() const
-    {
-        siginfo_t Info{};
-        return ::waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               Info.si_pid == 0;
-    }
-
-    // The next line of standard output, without its newline; empty at the end.
-    std::string ReadLine()
-    {
-        std::string Line;
-        char C;
-        while (::read(FOut, &C, 1) == 1 && C != '\n') Line += C;
-        Out += Line + "\n";
-        return Line;
-    }
-
-    TRunResult Finish(rusage* Usage = nullptr)
-    {
-        char Buffer[4096];
-        ssize_t N;
-        while (FOut >= 0 && (N = ::read(FOut, Buffer, sizeof Buffer)) > 0)
-            Out.append(Buffer, static_cast<std::size_t>(N));
-        int Status = 0;
-        rusage Own{};
-        ::wait4(FPid, &Status, 0, Usage ? Usage : &Own);
-        FPid = -1;
-        TRunResult R;
-        R.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-        R.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
-        R.Out = Out;
-        R.Err = Slurp(FErr);
-        return R;
-    }
-
-    std::string Out;
-
-private:
-    std::string FErr;
-    pid_t FPid = -1;
-    int FOut = -1;
-};
+// Whether the child is still running, without reaping it.
+bool Running(pid_t Pid)
+{
+    siginfo_t Info{};
+    return ::waitid(P_PID, static_cast<id_t>(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           Info.si_pid == 0;
+}
 
 // The program on a terminal (script's pseudo-terminal), standard output and error both on it.
 TRunResult CliOnTerminal(const std::string& CommandLine)
@@ -309,7 +236,13 @@ TEST(CliSend, OutputFailuresDoNotCutTheDelivery)
     TCase Cases[] = {
         {"full disk", [&] { return Shell(">/dev/full"); }, "No space left on device"},
         {"closed descriptor", [&] { return Shell(">&-"); }, "Bad file descriptor"},
-        {"closed pipe", [&] { return TLiveCli(Dir, Send, true).Finish(); }, "Broken pipe"},
+        {"closed pipe",
+         [&] {
+             TRunOptions Closed;
+             Closed.OutputClosed = true;
+             return Cli(Send, Closed);
+         },
+         "Broken pipe"},
     };
     for (const TCase& C : Cases) {
         std::remove(Capture.c_str());
@@ -408,13 +341,16 @@ TEST(CliSend, EventsArriveAsTheyHappen)
 {
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(3 * 32768));
-    TLiveCli Live(Dir, {"send", "--simulate", "--pace=2000", "--events", A});
-    EXPECT_EQ(Live.ReadLine(), "gdaSynchronizing 1 0 " + A);
-    EXPECT_EQ(Live.ReadLine(), "gdaSynchronized 1 0 " + A);
-    EXPECT_EQ(Live.ReadLine(), "gdaSending 1 33 " + A);
-    EXPECT_TRUE(Live.Running());
-    const TRunResult R = Live.Finish();
+    TRunOptions Watch;
+    std::string SeenWhileRunning;
+    Watch.OnOutput = [&](pid_t Pid, const std::string& Out) {
+        if (SeenWhileRunning.empty() && Out.find("gdaSending") != std::string::npos && Running(Pid))
+            SeenWhileRunning = Out;
+    };
+    const TRunResult R = Cli({"send", "--simulate", "--pace=2000", "--events", A}, Watch);
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(SeenWhileRunning,
+              "gdaSynchronizing 1 0 " + A + "\ngdaSynchronized 1 0 " + A + "\ngdaSending 1 33 " + A + "\n");
     EXPECT_NE(R.Out.find("gdaSending 1 100 " + A + "\nreceived 1 "), std::string::npos) << R.Out;
 }
 
@@ -424,10 +360,13 @@ TEST(CliSend, SignalStopsTheDelivery)
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(8 * 32768));
     for (const auto& [Signal, Status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-        TLiveCli Live(Dir, {"send", "--simulate", "--pace=2000", "--events", A});
-        while (Live.ReadLine().rfind("gdaSending", 0) != 0) {}
-        ::kill(Live.Pid(), Signal);
-        const TRunResult R = Live.Finish();
+        TRunOptions Stop;
+        bool Signalled = false;
+        Stop.OnOutput = [&, Signal = Signal](pid_t Pid, const std::string& Out) {
+            if (!Signalled && Out.find("gdaSending") != std::string::npos)
+                Signalled = ::kill(Pid, Signal) == 0;
+        };
+        const TRunResult R = Cli({"send", "--simulate", "--pace=2000", "--events", A}, Stop);
         EXPECT_EQ(R.Signal, 0) << Signal;
         EXPECT_EQ(R.ExitStatus, Status) << Signal;
         std::uint64_t Sent = 0, Total = 0;
@@ -449,10 +388,14 @@ TEST(CliSend, CaptureIsStreamed)
     TScratchDir Dir;
     const std::string A = Dir.Sparse("big.v64", 24 << 20);
     auto PeakKiB = [&](const std::vector<std::string>& Args) {
-        rusage Usage{};
-        const TRunResult R = TLiveCli(Dir, Args).Finish(&Usage);
+        // Under AddressSanitizer freed memory stays resident for a while; without its
+        // quarantine the figures mean what they mean in a plain build.
+        const char* Asan = std::getenv("ASAN_OPTIONS");
+        TRunOptions Options;
+        Options.Environment = {"ASAN_OPTIONS=" + std::string(Asan ? Asan : "") + ":quarantine_size_mb=0"};
+        const TRunResult R = Cli(Args, Options);
         EXPECT_EQ(R.ExitStatus, 0) << R.Err;
-        return Usage.ru_maxrss;
+        return R.MaxResidentKiB;
     };
     const long Plain = PeakKiB({"send", "--simulate", A});
     const long Captured = PeakKiB({"send", "--simulate", "--capture=" + Dir.File("wire.bin"), A});
