@@ -15,6 +15,7 @@
 #include "catalogue/mainform.h"
 #include "catalogue/tests/scratchdir.h"
 #include "catalogue/ui/browse.h"
+#include "device/lptaccess.h"
 #include "device/simunit.h"
 #include "frontend/about.h"
 #include "frontend/application.h"
@@ -634,14 +635,15 @@ private slots:
         QVERIFY(FPrefs->RadioButton3->isChecked());
         QCOMPARE(FPrefs->ComboBox1->currentText(), QString("0xD010"));
 
-        TSimulatedUnit Card(0xD010);
-        FMain->GameDoctor1.SetPortIO(Card);
+        // The simulated unit moved with the choice, as a cable to the card would be.
+        QCOMPARE(Unit.Base(), std::uint16_t(0xD010));
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
         OpenMenu();
         Click(FMenu->Label1);
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
-        QCOMPARE(Card.Files().size(), std::size_t(1));
-        QCOMPARE(Card.Files()[0].NameField, std::string("ALPHA   V64"));
+        QCOMPARE(Unit.Files().size(), std::size_t(1));
+        QCOMPARE(Unit.Files()[0].NameField, std::string("ALPHA   V64"));
+        Unit.AttachTo(LPT1Base);
     }
 
     void TheTimeOutReportSaysWhatDidNotAnswer_data()
@@ -729,6 +731,27 @@ private slots:
         Build(Dir.Path);
         QCOMPARE(FPrefs->CheckBox2->isChecked(), Convert);
         QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
+    }
+
+    void AnAddressNotGrantedAtStartAsksForARestart()
+    {
+        // This process asked for no port at all, as a run that started before the card's
+        // address was typed in.
+        TRealPort Real;
+        FMain->GameDoctor1.SetPortIO(Real);
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        Click(FPrefs->RadioButton3);
+        QTest::keyClicks(FPrefs->ComboBox1, "0xE800");
+        Click(FPrefs->label1);
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains("0xE800") && Reports[0].contains("start the program again"),
+                 qPrintable(Reports[0]));
     }
 
     void AnAddressThatNamesNoPortIsRefused_data()
