@@ -1,6 +1,8 @@
 // The shared window idioms: highlight labels, the Close rules, the top-level report.
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
+#include <tuple>
 
 #include "frontend/application.h"
 #include "frontend/bevel.h"
@@ -263,6 +265,43 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(Main->Closes, ClosesBefore + 2);
         Main->hide();
+    }
+
+    void BevelEdgesStayVisibleAtTheScreensScale()
+    {
+        // Odd positions, so that at 1.5 every control starts between two device pixels.
+        QWidget Host;
+        Host.setFixedSize(120, 90);
+        Host.setAutoFillBackground(true);
+        const TPanel* Raised = new TPanel(&Host, QRect(5, 7, 51, 33), bvRaised, bvNone, 1);
+        const TPanel* Sunken = new TPanel(&Host, QRect(61, 7, 53, 31), bvLowered, bvNone, 1);
+        const TBevel* Box = new TBevel(&Host, QRect(9, 49, 97, 17), bsBox, bsRaised);
+        const QImage Shot = Host.grab().toImage();
+        const qreal Scale = Shot.devicePixelRatio();
+        // Whether some device pixel of the logical pixel At has Colour.
+        auto Shows = [&](QPoint At, const QColor& Colour) {
+            for (int Y = int(At.y() * Scale); Y < int(std::ceil((At.y() + 1) * Scale)); ++Y)
+                for (int X = int(At.x() * Scale); X < int(std::ceil((At.x() + 1) * Scale)); ++X)
+                    if (Shot.pixelColor(X, Y) == Colour) return true;
+            return false;
+        };
+        for (const auto& [W, Top, Bottom] :
+             {std::tuple{static_cast<const QWidget*>(Raised), clBtnHighlight(), clBtnShadow()},
+              std::tuple{static_cast<const QWidget*>(Sunken), clBtnShadow(), clBtnHighlight()},
+              std::tuple{static_cast<const QWidget*>(Box), clBtnHighlight(), clBtnShadow()}}) {
+            const QRect R = W->geometry();
+            const QByteArray Where = QByteArray::number(R.x()) + "," + QByteArray::number(R.y()) +
+                                     " at scale " + QByteArray::number(Scale);
+            // Every logical pixel along each edge, corners left out.
+            for (int X = R.left() + 1; X < R.right(); ++X) {
+                QVERIFY2(Shows({X, R.top()}, Top), Where + " top");
+                QVERIFY2(Shows({X, R.bottom()}, Bottom), Where + " bottom");
+            }
+            for (int Y = R.top() + 1; Y < R.bottom(); ++Y) {
+                QVERIFY2(Shows({R.left(), Y}, Top), Where + " left");
+                QVERIFY2(Shows({R.right(), Y}, Bottom), Where + " right");
+            }
+        }
     }
 
     void ErrorsLeavingAHandlerAreReportedAndTheLoopGoesOn()
