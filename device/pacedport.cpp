@@ -23,6 +23,7 @@ void HoldUntil(std::uint64_t Deadline)
 std::uint8_t TPacedPort::In(std::uint16_t Address)
 {
     const std::uint64_t Deadline = Now() + FPace;
+    ++FAccesses;
     const std::uint8_t Value = FInner.In(Address);
     HoldUntil(Deadline);
     return Value;
@@ -31,6 +32,7 @@ std::uint8_t TPacedPort::In(std::uint16_t Address)
 void TPacedPort::Out(std::uint16_t Address, std::uint8_t Value)
 {
     const std::uint64_t Deadline = Now() + FPace;
+    ++FAccesses;
     FInner.Out(Address, Value);
     HoldUntil(Deadline);
 }

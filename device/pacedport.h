@@ -16,8 +16,11 @@ public:
     void BaseChanged(std::uint16_t Base) override { FInner.BaseChanged(Base); }
 
     std::uint64_t Pace() const { return FPace; }
+    // Register accesses made so far: times the pace, the port's own share of a delivery's time.
+    std::uint64_t Accesses() const { return FAccesses; }
 
 private:
     TPortIO& FInner;
     std::uint64_t FPace;
+    std::uint64_t FAccesses = 0;
 };

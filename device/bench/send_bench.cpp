@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "device/gdsend.h"
 #include "device/handshake.h"
+#include "device/pacedport.h"
 #include "device/simunit.h"
 
 namespace {
@@ -82,6 +84,81 @@ void BM_SendFile(benchmark::State& State)
     SetNsPerByte(State, Size);
 }
 BENCHMARK(BM_SendFile)->Unit(benchmark::kMillisecond);
+
+// What the paced port itself costs an access beyond the pace: reading the clock and spinning on
+// it, which a real port does not do. Back-to-back accesses to a port that does nothing.
+double PacedAccessTime(std::uint64_t Pace, std::uint64_t Accesses)
+{
+    struct TNothing : TPortIO {
+        std::uint8_t In(std::uint16_t) override { return 0xFF; }
+        void Out(std::uint16_t, std::uint8_t) override {}
+    } Nothing;
+    TPacedPort Port(Nothing, Pace);
+    TPortIO& IO = Port;
+    const auto Start = std::chrono::steady_clock::now();
+    for (std::uint64_t I = 0; I < Accesses; I += 3) {
+        IO.In(0x37A);
+        IO.Out(0x378, 0);
+        IO.Out(0x37A, 0x04);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() /
+           static_cast<double>(Accesses);
+}
+
+// A 4 MiB delivery at a real port's pace (1 us an access) beside the port's own time, the
+// accesses times the pace. The paced port's own cost is measured in the same run: what is left
+// of the wall time above the accesses at that measured cost is what the link adds.
+void BM_PacedDelivery(benchmark::State& State)
+{
+    const std::string Path =
+        (std::filesystem::temp_directory_path() / ("skarvello-paced-" + std::to_string(::getpid()) + ".v64"))
+            .string();
+    const std::int64_t Size = 4 << 20;
+    const std::uint64_t Pace = 1000;
+    {
+        std::vector<std::uint8_t> Content(Size);
+        for (std::size_t I = 0; I < Content.size(); ++I)
+            Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
+        const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const bool Written =
+            Fd >= 0 && ::write(Fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
+        if (Fd >= 0) ::close(Fd);
+        if (!Written) {
+            ::unlink(Path.c_str());
+            State.SkipWithError("cannot write the image");
+            return;
+        }
+    }
+    std::uint64_t Accesses = 0;
+    double Wall = 0, Harness = 0;
+    for (auto _ : State) {
+        TSimulatedUnit Unit;
+        TPacedPort Port(Unit, Pace);
+        TGameDoctor GD(Port);
+        int Events = 0;
+        GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
+        const auto Start = std::chrono::steady_clock::now();
+        GD.SendFile(Path);
+        Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Accesses += Port.Accesses();
+        benchmark::DoNotOptimize(Events);
+        if (Unit.Files().empty() || Unit.Files()[0].Received != static_cast<std::uint64_t>(Size))
+            State.SkipWithError("the unit did not receive the whole image");
+        Harness += PacedAccessTime(Pace, 3000000) * static_cast<double>(Port.Accesses());
+    }
+    ::unlink(Path.c_str());
+    const double Runs = static_cast<double>(State.iterations());
+    const double PortTime = static_cast<double>(Accesses) * static_cast<double>(Pace) * 1e-9;
+    State.counters["accesses_per_byte"] = static_cast<double>(Accesses) / Runs / static_cast<double>(Size);
+    State.counters["port_s"] = PortTime / Runs;
+    State.counters["wall_s"] = Wall / Runs;
+    // Above the accesses times the pace, all of it: the link, the unit model, the paced port.
+    State.counters["over_port_pct"] = (Wall / PortTime - 1) * 100;
+    // Above the accesses at the paced port's measured cost: the link and the unit model alone.
+    State.counters["paced_access_ns"] = Harness / static_cast<double>(Accesses) * 1e9;
+    State.counters["software_pct"] = (Wall - Harness) / PortTime * 100;
+}
+BENCHMARK(BM_PacedDelivery)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

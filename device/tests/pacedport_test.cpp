@@ -21,6 +21,7 @@ TEST(PacedPort, PassesEveryAccessAndTheBaseOn)
     EXPECT_EQ(Port.In(0x37A), 0x7A);
     EXPECT_EQ(Port.In(0x37A), 0x7B);
     EXPECT_EQ(Inner.Accesses, (std::vector<TPortAccess>{Wr(0x378, 0x55), Rd(0x37A, 0x7A), Rd(0x37A, 0x7B)}));
+    EXPECT_EQ(Port.Accesses(), 3u);
 
     TScratchDir Dir;
     TSimulatedUnit Unit;
