@@ -4,6 +4,7 @@
 // that nothing runs, not even the help text's output, while the process holds them.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 // A failure's message on standard error as one sentence: with a full stop unless it already
 // ends a sentence ("... waiting for a transfer?").
 void ReportError(const std::string& Message);
+
+// The help or a usage error (Args.Error, else Problem from the command's own checks), to be
+// shown once the capabilities are gone; nothing when the command goes on. Parser must outlive
+// the result.
+std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, const TParsedArgs& Args,
+                                                 const std::string& Problem = {});
 
 // A parser with the program's name and usage texts, for one command's options.
 TCommandLine CommandParser(std::vector<TOptionSpec> Options);

@@ -81,7 +81,6 @@ int RunList(const std::string& Directory, const std::string& Mask)
 TPreparedCommand PrepareList(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
     const std::string Mask = Args.Text("mask").value_or(DoctorFilesMask);
     std::string Problem;
     try {
@@ -91,6 +90,6 @@ TPreparedCommand PrepareList(const std::vector<std::string>& Words)
     }
     if (Problem.empty() && Args.Operands.size() != 1)
         Problem = Args.Operands.empty() ? "no directory given" : "more than one directory given";
-    if (!Problem.empty()) return {{}, [Problem] { return Parser().UsageError(Problem); }};
+    if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
     return {{}, [Directory = Args.Operands.front(), Mask] { return RunList(Directory, Mask); }};
 }

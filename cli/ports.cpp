@@ -48,11 +48,9 @@ int RunPorts(const std::vector<TFoundPort>& Found)
 TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
-    if (!Args.Operands.empty()) {
-        const std::string Problem = "ports takes no operand, not " + Args.Operands.front();
-        return {{}, [Problem] { return Parser().UsageError(Problem); }};
-    }
+    const std::string Problem =
+        Args.Operands.empty() ? std::string() : "ports takes no operand, not " + Args.Operands.front();
+    if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
     // Found before the grant, from /proc and /sys only, so that every port listed is asked for.
     std::vector<TFoundPort> Found = FindPorts();
     std::vector<std::uint16_t> Bases;

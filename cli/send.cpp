@@ -280,10 +280,8 @@ int RunSend(const TSendOptions& O)
 TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    if (Args.Help || !Args.Error.empty()) return {{}, [Args] { return *Parser().Conclude(Args); }};
     TSendOptions O;
-    if (const std::string Problem = CheckSendArgs(Args, O); !Problem.empty())
-        return {{}, [Problem] { return Parser().UsageError(Problem); }};
+    if (auto Done = HelpOrUsageError(Parser(), Args, CheckSendArgs(Args, O))) return *Done;
     return {O.Simulate ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
             [O] { return RunSend(O); }};
 }

@@ -49,6 +49,16 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
 
 } // namespace
 
+std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, const TParsedArgs& Args,
+                                                 const std::string& Problem)
+{
+    if (!Args.Error.empty() || Args.Help)
+        return TPreparedCommand{{}, [&Parser, Args] { return *Parser.Conclude(Args); }};
+    if (!Problem.empty())
+        return TPreparedCommand{{}, [&Parser, Problem] { return Parser.UsageError(Problem); }};
+    return std::nullopt;
+}
+
 void ReportError(const std::string& Message)
 {
     const bool Ended =

@@ -2,26 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "cli/tests/unescape.h"
 
-// The decoding a script does: "\\" and "\xHH", nothing else.
-std::string Unescape(const std::string& Text)
-{
-    std::string Out;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] != '\\') {
-            Out += Text[I];
-        } else if (Text.at(I + 1) == '\\') {
-            Out += '\\';
-            ++I;
-        } else {
-            EXPECT_EQ(Text.at(I + 1), 'x') << Text;
-            Out += static_cast<char>(std::stoi(Text.substr(I + 2, 2), nullptr, 16));
-            I += 3;
-        }
-    }
-    return Out;
-}
+namespace {
 
 TEST(EscapeName, HidesWhatIsNotPrintableUtf8AndGivesBackTheBytes)
 {

@@ -1,6 +1,8 @@
 // skarvello-cli list, run as a script runs it: the exact names back from the output.
 #include <gtest/gtest.h>
 
+#include "cli/tests/unescape.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,24 +24,6 @@ std::vector<std::string> Split(const std::string& Text, char At)
     std::istringstream In(Text);
     while (std::getline(In, Part, At)) Parts.push_back(Part);
     return Parts;
-}
-
-// What a script does with a name field: "\\" and "\xHH" undone.
-std::string Unescape(const std::string& Field)
-{
-    std::string Out;
-    for (std::size_t I = 0; I < Field.size(); ++I) {
-        if (Field[I] != '\\') {
-            Out += Field[I];
-        } else if (Field.at(I + 1) == '\\') {
-            Out += '\\';
-            ++I;
-        } else {
-            Out += static_cast<char>(std::stoi(Field.substr(I + 2, 2), nullptr, 16));
-            I += 3;
-        }
-    }
-    return Out;
 }
 
 TEST(CliList, ExactNamesComeBackFromTheOutput)
