@@ -4,6 +4,7 @@
 //   portprobe peek BASE       grant BASE, then the value of its data register
 //   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
 //   portprobe handed BASE     grant BASE, then run "inherited BASE" as a child and say how it ended
+//   portprobe launch BASE     grant BASE, open a link through the launcher, then read BASE
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/lptaccess.h"
+#include "frontend/linklauncher.h"
 
 namespace {
 
@@ -123,13 +125,25 @@ int Handed(std::uint16_t Base)
     return 0;
 }
 
+// The opener reports on its own (the stand-in xdg-open of the image); this side shows that the
+// parent keeps its grant.
+int Launch(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    LaunchLink("https://skarvello.example.org/");
+    TRealPort Port;
+    std::printf("parent: 0x%X: 0x%02X\n", Base, Port.In(Base));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
-        std::fputs("usage: portprobe caps|peek|inherited|handed ADDRESS, portprobe wait ADDRESS FILE\n",
-                   stderr);
+        std::fputs(
+            "usage: portprobe caps|peek|inherited|handed|launch ADDRESS, portprobe wait ADDRESS FILE\n",
+            stderr);
         return 2;
     }
     const std::string Command = argv[1];
@@ -140,6 +154,7 @@ int main(int argc, char** argv)
         if (Command == "peek") return Peek(Address);
         if (Command == "inherited") return Inherited(Address);
         if (Command == "handed") return Handed(Address);
+        if (Command == "launch") return Launch(Address);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "portprobe: %s\n", E.what());
         return 1;
