@@ -8,6 +8,7 @@
 #include "frontend/bevel.h"
 #include "frontend/form.h"
 #include "frontend/highlightlabel.h"
+#include "frontend/longwork.h"
 #include "frontend/theme.h"
 #include "base/exceptions.h"
 
@@ -264,6 +265,27 @@ private slots:
             Main, [this] { Main->close(); }, Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(Main->Closes, ClosesBefore + 2);
+        Main->hide();
+    }
+
+    void AQuitDuringLongWorkWaitsForItsEnd()
+    {
+        const int ClosesBefore = Main->Closes;
+        int ClosesDuring = -1;
+        Main->Show();
+        QMetaObject::invokeMethod(
+            Main,
+            [&] {
+                TLongWork Work;
+                // As the session's end would ask, then the work hands events to Qt.
+                QCoreApplication::quit();
+                QCoreApplication::processEvents();
+                ClosesDuring = Main->Closes;
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(ClosesDuring, ClosesBefore);
+        QCOMPARE(Main->Closes, ClosesBefore + 1);
         Main->hide();
     }
 
