@@ -1,11 +1,13 @@
 #include "gdsend.h"
 
 #include "base/byteorder.h"
+#include "base/readonlyfile.h"
 #include "framing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,31 +18,29 @@ namespace {
 constexpr std::int64_t MaxFileSize = 0x7FFFFFFF;
 constexpr std::size_t MaxEntries = 255;
 
-// Owns the descriptor so that every path out of a file's record closes it.
+// A file of the transfer, closed on every path out of its record. Anything but a regular file
+// (a directory, a FIFO) fails as a file that cannot be opened.
 class TInputFile {
 public:
     explicit TInputFile(const std::string& Path)
     {
-        // O_NONBLOCK only so that a FIFO given by mistake cannot hang the open.
-        do {
-            Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        } while (Fd < 0 && errno == EINTR);
+        try {
+            FFile.emplace(Path);
+        } catch (const EInOutError&) {
+            throw EFOpenError("Cannot open file " + Path);
+        }
         struct stat St;
-        if (Fd >= 0 && (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode))) Close();
-        if (Fd < 0) throw EFOpenError("Cannot open file " + Path);
+        if (::fstat(FFile->Fd(), &St) != 0 || !S_ISREG(St.st_mode))
+            throw EFOpenError("Cannot open file " + Path);
+        Fd = FFile->Fd();
         Size = St.st_size;
     }
-    ~TInputFile() { Close(); }
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
 
-    void Close()
-    {
-        if (Fd >= 0) ::close(Fd);
-        Fd = -1;
-    }
     int Fd = -1;
     std::int64_t Size = 0;
+
+private:
+    std::optional<TReadOnlyFile> FFile;
 };
 
 // The order of an image from its first four bytes; the read position stays where it was.
@@ -149,11 +149,13 @@ void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
         if (St.st_size > MaxFileSize) throw Exception(TooLargeMessage(Path, St.st_size));
         Total += static_cast<std::uint64_t>(St.st_size);
         if (ConvertToUnitOrder && St.st_size % 4 != 0) {
-            const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            if (Fd < 0) continue;
-            const TByteOrder Order = OrderOf(Fd);
-            ::close(Fd);
-            CheckConvertible(Path, Order, St.st_size);
+            std::optional<TReadOnlyFile> File;
+            try {
+                File.emplace(Path);
+            } catch (const EInOutError&) {
+                continue; // fails at its turn
+            }
+            CheckConvertible(Path, OrderOf(File->Fd()), St.st_size);
         }
     }
 
