@@ -26,6 +26,29 @@ void SetNsPerByte(benchmark::State& State, std::int64_t BytesPerIteration)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// An image file of Size bytes in the temporary directory, removed with this.
+struct TBenchImage {
+    explicit TBenchImage(std::int64_t Size)
+        : Path((std::filesystem::temp_directory_path() /
+                ("skarvello-bench-" + std::to_string(::getpid()) + "-" + std::to_string(Size) + ".v64"))
+                   .string())
+    {
+        std::vector<std::uint8_t> Content(static_cast<std::size_t>(Size));
+        for (std::size_t I = 0; I < Content.size(); ++I)
+            Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
+        const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Written =
+            Fd >= 0 && ::write(Fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
+        if (Fd >= 0) ::close(Fd);
+    }
+    ~TBenchImage() { ::unlink(Path.c_str()); }
+    TBenchImage(const TBenchImage&) = delete;
+    TBenchImage& operator=(const TBenchImage&) = delete;
+
+    std::string Path;
+    bool Written = false;
+};
+
 // The handshake loop and the unit's bookkeeping, one block per iteration.
 void BM_SendBytes(benchmark::State& State)
 {
@@ -54,24 +77,13 @@ BENCHMARK(BM_SendBytes);
 // A whole delivery of a 16 MiB image from a file: reads, events, digest and all.
 void BM_SendFile(benchmark::State& State)
 {
-    const std::string Path =
-        (std::filesystem::temp_directory_path() / ("skarvello-bench-" + std::to_string(::getpid()) + ".v64"))
-            .string();
     const std::int64_t Size = 16 << 20;
-    {
-        std::vector<std::uint8_t> Content(Size);
-        for (std::size_t I = 0; I < Content.size(); ++I)
-            Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
-        const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool Written =
-            Fd >= 0 && ::write(Fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
-        if (Fd >= 0) ::close(Fd);
-        if (!Written) {
-            ::unlink(Path.c_str());
-            State.SkipWithError("cannot write the image");
-            return;
-        }
+    const TBenchImage Image(Size);
+    if (!Image.Written) {
+        State.SkipWithError("cannot write the image");
+        return;
     }
+    const std::string& Path = Image.Path;
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
     int Events = 0;
@@ -80,7 +92,6 @@ void BM_SendFile(benchmark::State& State)
     benchmark::DoNotOptimize(Events);
     if (Unit.Files().empty() || Unit.Files()[0].Received != static_cast<std::uint64_t>(Size))
         State.SkipWithError("the unit did not receive the whole image");
-    ::unlink(Path.c_str());
     SetNsPerByte(State, Size);
 }
 BENCHMARK(BM_SendFile)->Unit(benchmark::kMillisecond);
@@ -110,25 +121,14 @@ double PacedAccessTime(std::uint64_t Pace, std::uint64_t Accesses)
 // of the wall time above the accesses at that measured cost is what the link adds.
 void BM_PacedDelivery(benchmark::State& State)
 {
-    const std::string Path =
-        (std::filesystem::temp_directory_path() / ("skarvello-paced-" + std::to_string(::getpid()) + ".v64"))
-            .string();
     const std::int64_t Size = 4 << 20;
     const std::uint64_t Pace = 1000;
-    {
-        std::vector<std::uint8_t> Content(Size);
-        for (std::size_t I = 0; I < Content.size(); ++I)
-            Content[I] = static_cast<std::uint8_t>(I * 2654435761u >> 24);
-        const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool Written =
-            Fd >= 0 && ::write(Fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
-        if (Fd >= 0) ::close(Fd);
-        if (!Written) {
-            ::unlink(Path.c_str());
-            State.SkipWithError("cannot write the image");
-            return;
-        }
+    const TBenchImage Image(Size);
+    if (!Image.Written) {
+        State.SkipWithError("cannot write the image");
+        return;
     }
+    const std::string& Path = Image.Path;
     std::uint64_t Accesses = 0;
     double Wall = 0, Harness = 0;
     for (auto _ : State) {
@@ -146,7 +146,6 @@ void BM_PacedDelivery(benchmark::State& State)
             State.SkipWithError("the unit did not receive the whole image");
         Harness += PacedAccessTime(Pace, 3000000) * static_cast<double>(Port.Accesses());
     }
-    ::unlink(Path.c_str());
     const double Runs = static_cast<double>(State.iterations());
     const double PortTime = static_cast<double>(Accesses) * static_cast<double>(Pace) * 1e-9;
     State.counters["accesses_per_byte"] = static_cast<double>(Accesses) / Runs / static_cast<double>(Size);
