@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <chrono>
 #include <functional>
 #include <filesystem>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "catalogue/tests/scratchdir.h"
 #include "catalogue/ui/browse.h"
 #include "device/lptaccess.h"
+#include "device/pacedport.h"
 #include "device/simunit.h"
 #include "frontend/about.h"
 #include "frontend/application.h"
@@ -75,30 +75,28 @@ int RowOf(const std::string& RealName)
     return -1;
 }
 
-// The simulated unit at a real port's pace, with a hook on chosen accesses.
-class TSlowPort : public TPortIO {
+// Counts the register accesses on their way to another port and calls a hook on each.
+class TCountingPort : public TPortIO {
 public:
-    explicit TSlowPort(TPortIO& Inner) : FInner(Inner) {}
+    explicit TCountingPort(TPortIO& Inner) : FInner(Inner) {}
     std::function<void(std::uint64_t Access)> OnAccess;
     std::uint8_t In(std::uint16_t Address) override
     {
-        Pace();
+        Count();
         return FInner.In(Address);
     }
     void Out(std::uint16_t Address, std::uint8_t Value) override
     {
-        Pace();
+        Count();
         FInner.Out(Address, Value);
     }
 
 private:
     TPortIO& FInner;
     std::uint64_t FAccesses = 0;
-    void Pace()
+    void Count()
     {
         if (OnAccess) OnAccess(++FAccesses);
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
-        while (std::chrono::steady_clock::now() < Until) {}
     }
 };
 
@@ -224,8 +222,10 @@ private slots:
         QVERIFY(Row > 1);
         FMain->StringGrid1->setCurrentCell(Row, 0);
 
-        TSlowPort Slow(Unit);
-        TLivePort Live(Slow);
+        // Three microseconds an access, about a real port's pace.
+        TCountingPort Slow(Unit);
+        TPacedPort Paced(Slow, 3000);
+        TLivePort Live(Paced);
         FMain->GameDoctor1.SetPortIO(Live);
         // The marks fall in the middle of the one block; between them lie some 60 ms of waits.
         constexpr std::uint64_t Mark = 5000, Check = Mark + 20000;
