@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "device/gdsend.h"
 #include "device/handshake.h"
@@ -30,8 +31,7 @@ std::string StatusLine(const std::string& Key)
     return "";
 }
 
-// A process that cannot give its capabilities up must not run on with them. First in this
-// file: the test below drops this process's own capabilities.
+// A process that cannot give its capabilities up must not run on with them.
 TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
 {
     if (StatusLine("CapEff") == "\t0000000000000000") GTEST_SKIP() << "no capability to give up";
@@ -68,50 +68,92 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
                     "with them.\n");
 }
 
+// What Body returns, run in a child process: the grant gives up the capabilities of the
+// process that asks, and the other tests of this file need this one's.
+std::string InChild(const std::function<std::string()>& Body)
+{
+    int Out[2];
+    if (::pipe(Out) != 0) return "no pipe";
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        ::close(Out[0]);
+        std::string Text;
+        try {
+            Text = Body();
+        } catch (const std::exception& E) {
+            Text = std::string("unexpected: ") + E.what();
+        }
+        for (std::size_t Done = 0; Done < Text.size();) {
+            const ssize_t N = ::write(Out[1], Text.data() + Done, Text.size() - Done);
+            if (N <= 0) break;
+            Done += static_cast<std::size_t>(N);
+        }
+        ::_exit(0);
+    }
+    ::close(Out[1]);
+    std::string Said;
+    char Buf[256];
+    for (ssize_t N; (N = ::read(Out[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
+    ::close(Out[0]);
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    return Said;
+}
+
 TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
 {
-    GrantPortAccess({LPT2Base});
-    const int Error = PortAccessError(LPT2Base + 2);
-    if (Error == 0) GTEST_SKIP() << "this machine grants the printer port";
-    ASSERT_GT(Error, 0);
-
-    // Every capability is gone, whatever the process started with.
-    for (const char* Set : {"CapEff", "CapPrm", "CapAmb"})
-        EXPECT_EQ(StatusLine(Set), "\t0000000000000000") << Set;
-
     TScratchDir Dir;
-    TRealPort Port;
-    TGameDoctor GD(Port);
-    GD.SetPort(ppLPT2);
-    std::vector<TGameDoctorAction> Events;
-    GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) {
-        Events.push_back(A);
-    };
-    try {
-        GD.SendFile(Dir.Write("x.v64", Pattern(100)));
-        FAIL() << "the transfer went through";
-    } catch (const EPortTimeout&) {
-        FAIL() << "the port was used without a grant";
-    } catch (const Exception& E) {
-        const std::string M = E.Message();
-        EXPECT_EQ(M, PortRefusalMessage(LPT2Base, Error));
-        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x0278: " + std::string(std::strerror(Error)), 0),
-                  0u)
-            << M;
-    }
-    EXPECT_EQ(Events, std::vector<TGameDoctorAction>{gdaSynchronizing});
+    const std::string File = Dir.Write("x.v64", Pattern(100));
+    const std::string Said = InChild([&] {
+        GrantPortAccess({LPT2Base});
+        const int Error = PortAccessError(LPT2Base + 2);
+        if (Error == 0) return std::string("granted");
+        std::string R = "error " + std::to_string(Error) + "\n";
+        // Every capability is gone, whatever the process started with.
+        for (const char* Set : {"CapEff", "CapPrm", "CapAmb"}) R += std::string(Set) + StatusLine(Set) + "\n";
 
-    // A port nobody asked for at start is refused too, not touched.
-    THandshake Card(Port, 0xD010);
-    try {
-        Card.SyncDevice();
-        FAIL();
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(),
-                  "Cannot reach the printer port at 0xD010: the program asked for access to other "
-                  "ports when it started; start the program again to use this one");
-    }
-    EXPECT_EQ(PortAccessError(0xD010), -1);
+        TRealPort Port;
+        TGameDoctor GD(Port);
+        GD.SetPort(ppLPT2);
+        int Events = 0;
+        GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) {
+            R += "event " + std::to_string(++Events) + " " + std::to_string(A) + "\n";
+        };
+        try {
+            GD.SendFile(File);
+            R += "the transfer went through\n";
+        } catch (const EPortTimeout&) {
+            R += "the port was used without a grant\n";
+        } catch (const Exception& E) {
+            R += std::string(E.Message() == PortRefusalMessage(LPT2Base, Error) ? "refused" : "other") +
+                 ": " + E.Message() + "\n";
+        }
+        // A port nobody asked for at start is refused too, not touched.
+        THandshake Card(Port, 0xD010);
+        try {
+            Card.SyncDevice();
+            R += "the card was used\n";
+        } catch (const Exception& E) {
+            R += "card: " + E.Message() + "\n";
+        }
+        return R + "unasked " + std::to_string(PortAccessError(0xD010)) + "\n";
+    });
+    if (Said == "granted") GTEST_SKIP() << "this machine grants the printer port";
+    const int Error = std::atoi(Said.c_str() + 6);
+    ASSERT_GT(Error, 0) << Said;
+    const std::string Refusal = PortRefusalMessage(LPT2Base, Error);
+    EXPECT_EQ(
+        Refusal.rfind("Cannot reach the printer port at 0x0278: " + std::string(std::strerror(Error)), 0),
+        0u);
+    EXPECT_EQ(Said,
+              "error " + std::to_string(Error) +
+                  "\nCapEff\t0000000000000000\nCapPrm\t0000000000000000\nCapAmb\t0000000000000000\n"
+                  "event 1 0\n"
+                  "refused: " +
+                  Refusal +
+                  "\ncard: Cannot reach the printer port at 0xD010: the program asked for access to other "
+                  "ports when it started; start the program again to use this one\n"
+                  "unasked -1\n");
 }
 
 TEST(PortRefusal, MessagesNameTheCauseAndTheRemedy)
