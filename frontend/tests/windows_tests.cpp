@@ -149,6 +149,10 @@ class TWindowsTests : public QObject {
 private slots:
     void initTestCase()
     {
+        // Preferences of this run's own: Qt's test-mode location is shared by every run on the
+        // machine, so two runs at once would meet in it.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(Dir.File(".config")));
         Dir.Write("alpha.v64", SwappedImage("EXAMPLE GAME        ", 100000));
         // Same capitalised name, other content: only the real name tells them apart.
         Dir.Write("Case.v64", SwappedImage("LOWER CASE          ", 40000));
