@@ -7,13 +7,13 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
-#include "catalogue/tests/scratchdir.h"
 #include "device/pacedport.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
@@ -21,6 +21,8 @@
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 extern char** environ;
 
@@ -174,9 +176,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(Dir.File("delivery"));
     CatalogueDir = Dir.File("catalogue");
     DeliveryDir = Dir.File("delivery");
-    const std::string Image = SwappedImage("BENCHMARK GAME      ");
+    const std::vector<std::uint8_t> Image = MakeImage(TByteOrder::Unit, "BENCHMARK GAME      ", 68);
     for (int I = 0; I < Files; ++I) Dir.Write("catalogue/game" + std::to_string(I) + ".v64", Image);
-    Dir.Write("delivery/big.v64", SwappedImage("PACED DELIVERY      ", DeliverySize - 52));
+    Dir.Write("delivery/big.v64", MakeImage(TByteOrder::Unit, "PACED DELIVERY      ", DeliverySize));
     if (std::filesystem::file_size(Dir.File("delivery/big.v64")) != DeliverySize) return 1;
     if (::chdir(CatalogueDir.c_str()) != 0) return 1;
 

@@ -13,12 +13,13 @@
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
-#include "catalogue/tests/scratchdir.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 
@@ -138,17 +139,17 @@ private slots:
     void initTestCase()
     {
         ApplyTheme();
-        Dir.Write("alpha.v64", SwappedImage("example game        "));
-        Dir.Write("bravo.jap", SwappedImage("SECOND GAME         ", 200000));
+        Dir.Write("alpha.v64", MakeImage(TByteOrder::Unit, "example game        ", 68));
+        Dir.Write("bravo.jap", MakeImage(TByteOrder::Unit, "SECOND GAME         ", 200052));
         Dir.Write("notes.txt", "not an image at all, long enough to hold a header......");
-        Dir.Write("\xE9t\xE9.v64", SwappedImage("LATIN NAME          "));
+        Dir.Write("\xE9t\xE9.v64", MakeImage(TByteOrder::Unit, "LATIN NAME          ", 68));
         Sub = Dir.File("sub");
         Gone = Dir.File("gone");
         Latin = Dir.File("\xFFlatin");
         for (const auto& D : {Sub, Gone, Latin}) std::filesystem::create_directory(D);
         std::filesystem::create_directory(Dir.File(".hidden"));
-        std::ofstream(Sub + "/delta.v64") << SwappedImage("DELTA               ");
-        QVERIFY(::chdir(Dir.Path.c_str()) == 0);
+        Dir.Write("sub/delta.v64", MakeImage(TByteOrder::Unit, "DELTA               ", 68));
+        QVERIFY(::chdir(Dir.Path().c_str()) == 0);
         // Kept preferences of this test's own, empty, apart even from other tests' test-mode
         // settings: a stored start directory or printer port would move the window set.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
@@ -366,8 +367,8 @@ private slots:
 
     void firstCatalogueOfTheCurrentDirectory()
     {
-        QCOMPARE(FMain->Directory(), Dir.Path);
-        QCOMPARE(FMain->DirectoryPrefix(), Dir.Path + "/");
+        QCOMPARE(FMain->Directory(), Dir.Path());
+        QCOMPARE(FMain->DirectoryPrefix(), Dir.Path() + "/");
         const QStringList Names = Column(FMain->StringGrid1, 0);
         QCOMPARE(Names.size(), 3);
         QCOMPARE(Names.mid(0, 2), QStringList({"ALPHA.V64", "BRAVO.JAP"}));
@@ -376,7 +377,7 @@ private slots:
         TDirectoryListBox* L = FMain->DirectoryListBox1;
         std::vector<std::string> Expected{"/"};
         std::string Path;
-        for (const auto& Part : std::filesystem::path(Dir.Path))
+        for (const auto& Part : std::filesystem::path(Dir.Path()))
             if (Part != "/") Expected.push_back(Path += "/" + Part.string());
         for (const auto& D : {Latin, Gone, Sub}) Expected.push_back(D);
         std::vector<std::string> Shown;
@@ -384,7 +385,7 @@ private slots:
         std::sort(Expected.end() - 3, Expected.end());
         std::sort(Shown.end() - 3, Shown.end());
         QCOMPARE(Shown, Expected);
-        QCOMPARE(L->ItemPath(L->currentRow()), Dir.Path);
+        QCOMPARE(L->ItemPath(L->currentRow()), Dir.Path());
     }
 
     void statusTextsAroundTheRebuild()
@@ -673,7 +674,7 @@ private slots:
 
     void errorInHandlerIsReportedAndLoopGoesOn()
     {
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
         const QStringList Before = Column(FMain->StringGrid1, 0);
         const int Row = FindItem(FMain->DirectoryListBox1, Gone);
         QVERIFY(Row >= 0);
@@ -685,10 +686,10 @@ private slots:
         QVERIFY2(Reports[0].startsWith("Skarvello, v1.0b|") && Reports[0].endsWith("."),
                  qPrintable(Reports[0]));
         QVERIFY(Reports[0].contains("No such file or directory"));
-        QCOMPARE(FMain->Directory(), Dir.Path);
+        QCOMPARE(FMain->Directory(), Dir.Path());
         QCOMPARE(Column(FMain->StringGrid1, 0), Before);
         // The highlight is back on the directory the grid lists.
-        QCOMPARE(FMain->DirectoryListBox1->ItemPath(FMain->DirectoryListBox1->currentRow()), Dir.Path);
+        QCOMPARE(FMain->DirectoryListBox1->ItemPath(FMain->DirectoryListBox1->currentRow()), Dir.Path());
 
         // The program goes on: the next choice works.
         FMain->DirectoryListBox1->setCurrentRow(FindItem(FMain->DirectoryListBox1, Sub));
@@ -696,7 +697,7 @@ private slots:
         QCOMPARE(FMain->Directory(), Sub);
         QCOMPARE(Reports.size(), 1);
         std::filesystem::create_directory(Gone);
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
     }
 
     void failedFilterReReadLeavesTheSelectorOnTheMaskInForce()
@@ -710,7 +711,7 @@ private slots:
         QVERIFY2(Reports[0].contains("Cannot read directory"), qPrintable(Reports[0]));
         QCOMPARE(FMain->FilterComboBox1->currentIndex(), 0);
         QCOMPARE(FMain->FileListBox1->Mask(), FMain->FilterComboBox1->Mask());
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
     }
 
     void nameNotValidUtf8KeptWithItsRow()
@@ -723,7 +724,8 @@ private slots:
         QCOMPARE(G->Row(), Row);
         FMain->GameDoctor1.SendFile(FMain->DirectoryPrefix() + G->RowFileName(G->Row()));
         QCOMPARE(Unit.Files().size(), std::size_t(1));
-        QCOMPARE(Unit.Files()[0].Received, std::uint64_t(SwappedImage("LATIN NAME          ").size()));
+        QCOMPARE(Unit.Files()[0].Received,
+                 std::uint64_t(std::filesystem::file_size(Dir.File("\xE9t\xE9.v64"))));
 
         // Grid and tree show a byte that is no UTF-8 alike, and enter the directory by its
         // real bytes.
@@ -734,7 +736,7 @@ private slots:
         FMain->DirectoryListBox1->setFocus();
         QTest::keyClick(FMain->windowHandle(), Qt::Key_Return);
         QCOMPARE(FMain->Directory(), Latin);
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
     }
 
     void driveChangeMovesTheTreeAndAFailedOneIsReported()

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
-#include "catalogue/tests/scratchdir.h"
 #include "catalogue/ui/browse.h"
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
@@ -24,6 +23,8 @@
 #include "frontend/prefs.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
 #include "version.h"
 
 namespace {
@@ -153,13 +154,13 @@ private slots:
         // machine, so two runs at once would meet in it.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString(Dir.File(".config")));
-        Dir.Write("alpha.v64", SwappedImage("EXAMPLE GAME        ", 100000));
+        Dir.Write("alpha.v64", MakeImage(TByteOrder::Unit, "EXAMPLE GAME        ", 100052));
         // Same capitalised name, other content: only the real name tells them apart.
-        Dir.Write("Case.v64", SwappedImage("LOWER CASE          ", 40000));
-        Dir.Write("CASE.V64", SwappedImage("UPPER CASE          ", 70000));
+        Dir.Write("Case.v64", MakeImage(TByteOrder::Unit, "LOWER CASE          ", 40052));
+        Dir.Write("CASE.V64", MakeImage(TByteOrder::Unit, "UPPER CASE          ", 70052));
         Other = Dir.File("other");
         std::filesystem::create_directory(Other);
-        Dir.Write("other/beta.v64", SwappedImage("BETA                "));
+        Dir.Write("other/beta.v64", MakeImage(TByteOrder::Unit, "BETA                ", 68));
         SetReportSink(
             [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         SetLinkOpener([this](const QUrl& Link) { Opened << Link; });
@@ -171,7 +172,7 @@ private slots:
         Reports.clear();
         Opened.clear();
         Delivered = 0;
-        Build(Dir.Path);
+        Build(Dir.Path());
     }
 
     void cleanup() { DestroyWindowSet(); }
@@ -219,9 +220,9 @@ private slots:
     void ADeliveryKeepsTheWindowsAliveAndTakesNoInput()
     {
         // One block, so that the progress handler repaints nothing between the two marks.
-        Dir.Write("small.v64", SwappedImage("SMALL               ", 20000));
+        Dir.Write("small.v64", MakeImage(TByteOrder::Unit, "SMALL               ", 20052));
         FMain->DirectoryListBox1->SetDirectory(Other);
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
         const int Row = RowOf("small.v64");
         QVERIFY(Row > 1);
         FMain->StringGrid1->setCurrentCell(Row, 0);
@@ -554,9 +555,9 @@ private slots:
         QVERIFY(!FPrefs->CheckBox1->isChecked());
         QVERIFY(FPrefs->RadioButton1->isChecked());
         QVERIFY(!FPrefs->RadioButton2->isChecked());
-        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Dir.Path);
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Dir.Path());
         QCOMPARE(FMain->GameDoctor1.Port(), ppLPT1);
-        QCOMPARE(Cwd(), Dir.Path);
+        QCOMPARE(Cwd(), Dir.Path());
     }
 
     void PreferencesKeepTheirStateBetweenOpenings()
@@ -591,7 +592,7 @@ private slots:
         QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT2Base);
 
         DestroyWindowSet();
-        Build(Dir.Path);
+        Build(Dir.Path());
         QVERIFY(FPrefs->RadioButton2->isChecked());
         QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
 
@@ -619,7 +620,7 @@ private slots:
         if (FromSettings) {
             DestroyWindowSet();
             OpenSettings()->setValue("PrinterPort", "0xD010");
-            Build(Dir.Path);
+            Build(Dir.Path());
         } else {
             OpenMenu();
             Click(FMenu->Label4);
@@ -692,21 +693,19 @@ private slots:
         QFETCH(QString, Order);
         QFETCH(bool, Convert);
         QFETCH(bool, Converted);
-        // The unit's order, with a tail in which every byte differs from its neighbours.
-        std::string Unit16 = SwappedImage("ORDER TEST          ", 0);
-        for (int I = 0; I < 40000; ++I) Unit16 += char(I * 7 + 3);
-        std::string File = Unit16;
-        for (std::size_t K = 0; K + 3 < File.size(); K += 4) {
-            const std::string W = Unit16.substr(K, 4); // c d a b of the cartridge's a b c d
-            const std::string Big{W[1], W[0], W[3], W[2]};
-            if (Order == "z64") File.replace(K, 4, Big);
-            if (Order == "n64") File.replace(K, 4, std::string{Big[3], Big[2], Big[1], Big[0]});
-        }
+        // The same image in the unit's order and in the file's; the pattern tail shows any
+        // word swapped the wrong way.
+        const std::string Name20 = "ORDER TEST          ";
+        const std::vector<std::uint8_t> Unit16 = MakeImage(TByteOrder::Unit, Name20, 40052);
+        const TByteOrder FileOrder = Order == "z64"   ? TByteOrder::Big
+                                     : Order == "n64" ? TByteOrder::Little
+                                                      : TByteOrder::Unit;
+        const std::vector<std::uint8_t> File = MakeImage(FileOrder, Name20, 40052);
         // Listed under the default mask whatever its order: the conversion goes by the content.
         const std::string Name = "order.v64";
         Dir.Write(Name, File);
         FMain->DirectoryListBox1->SetDirectory(Other);
-        FMain->DirectoryListBox1->SetDirectory(Dir.Path);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
 
         QVERIFY(!FPrefs->CheckBox2->isChecked());
         FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
@@ -723,7 +722,7 @@ private slots:
         OpenMenu();
         Click(FMenu->Label1);
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
-        const std::string& Expected = Converted ? Unit16 : File;
+        const std::string Expected = Text(Converted ? Unit16 : File);
         QCOMPARE(
             QString::fromStdString(Unit.Files().at(0).Sha256),
             QString(QCryptographicHash::hash(QByteArray::fromStdString(Expected), QCryptographicHash::Sha256)
@@ -732,7 +731,7 @@ private slots:
 
         // Kept for the next run.
         DestroyWindowSet();
-        Build(Dir.Path);
+        Build(Dir.Path());
         QCOMPARE(FPrefs->CheckBox2->isChecked(), Convert);
         QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
     }
@@ -808,19 +807,19 @@ private slots:
         QFETCH(bool, EndInOther);
         QFETCH(bool, StartsInOther);
         // Chosen by moving the list away and back, as a user would.
-        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Dir.Path : Other);
-        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Other : Dir.Path);
+        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Dir.Path() : Other);
+        FPrefs->DirectoryListBox1->SetDirectory(DefaultIsOther ? Other : Dir.Path());
         FPrefs->CheckBox1->setChecked(Remember);
         if (EndInOther) FMain->DirectoryListBox1->SetDirectory(Other);
         QuitThroughMenu();
         DestroyWindowSet();
 
         Build("/");
-        const std::string Expected = StartsInOther ? Other : Dir.Path;
+        const std::string Expected = StartsInOther ? Other : Dir.Path();
         QCOMPARE(Cwd(), Expected);
         QCOMPARE(FMain->Directory(), Expected);
         QCOMPARE(FPrefs->CheckBox1->isChecked(), Remember);
-        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), DefaultIsOther ? Other : Dir.Path);
+        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), DefaultIsOther ? Other : Dir.Path());
     }
 
     void AStoredDirectoryThatIsGoneLeavesTheRunWhereItIs()
