@@ -116,10 +116,10 @@ int main(int argc, char** argv)
                                {"display", 0, TArgKind::Text, UINT64_MAX, true}},
                               Synopsis, HelpText);
     const TParsedArgs Args = Parser.Parse(std::vector<std::string>(argv + 1, argv + argc));
-    // No port access, no capability for anything that ends here.
-    if (const std::optional<int> Status = Parser.Conclude(Args)) {
+    // No port access, no capability for anything that ends here, not even the help's output.
+    if (Args.Help || !Args.Error.empty()) {
         GrantPortAccess({});
-        return *Status;
+        return Parser.Conclude(Args).value_or(0);
     }
     const bool Simulate = Args.Has("simulate");
     TSimMode Mode = TSimMode::Unit;
