@@ -10,55 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "base/cmdline.h"
+#include "app/startup.h"
 #include "catalogue/mainform.h"
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
-#include "device/portscan.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
 #include "frontend/liveport.h"
-#include "frontend/prefs.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 #include "version.h"
 
 namespace {
-
-const char* const Synopsis =
-    "Usage: skarvello [--simulate [--absent | --no-port | --stall-after=N] [--pace=NS]]\n"
-    "       skarvello --help | --version\n";
-
-const char* const HelpText =
-    "Usage: skarvello [OPTION]...\n"
-    "Catalogues the cartridge images of a directory and delivers one to a Doctor V64 unit\n"
-    "on the printer port.\n"
-    "\n"
-    "  --simulate         talk to a simulated unit instead of the printer port, and print\n"
-    "                     what it received after each delivery\n"
-    "  --absent           with --simulate: a port with no unit on its cable\n"
-    "  --no-port          with --simulate: no port at all at the address\n"
-    "  --stall-after=N    with --simulate: the unit stops after taking N bytes\n"
-    "  --pace=NS          with --simulate: every register access takes NS nanoseconds,\n"
-    "                     1000 for the pace of a real port\n"
-    "  -platform NAME, -style NAME, -display DISPLAY\n"
-    "                     passed on to Qt\n"
-    "  -h, --help         show this help and end\n"
-    "  --version          show the version and end\n";
-
-// Every port a delivery may go to: both legacy ports, the one stored in the preferences and
-// every port this machine has; a port typed in later than this cannot be reached. The stored
-// port is read with QSettings, the window's own reader, before any window exists: QtCore is
-// loaded and initialised before main in any case, so this adds no code to what runs with the
-// capability, and two readers could not disagree about the file's place or syntax.
-std::vector<std::uint16_t> PortsToGrant()
-{
-    std::vector<std::uint16_t> Bases{LPT1Base, LPT2Base, LoadPrefs().PortBase};
-    for (const TFoundPort& Found : FindPorts()) Bases.push_back(Found.Base);
-    std::sort(Bases.begin(), Bases.end());
-    Bases.erase(std::unique(Bases.begin(), Bases.end()), Bases.end());
-    return Bases;
-}
 
 // A Wayland compositor places every top-level window itself, so the command menu would not open
 // beside "DD" and nothing would be centred. Where an X server is at hand (XWayland), the program
@@ -104,49 +67,22 @@ void KeepDBusFromStartingABus()
 
 int main(int argc, char** argv)
 {
-    const TCommandLine Parser("skarvello",
-                              {{"version"},
-                               {"simulate"},
-                               {"absent"},
-                               {"no-port"},
-                               {"stall-after", 0, TArgKind::Number},
-                               {"pace", 0, TArgKind::Number},
-                               {"platform", 0, TArgKind::Text, UINT64_MAX, true},
-                               {"style", 0, TArgKind::Text, UINT64_MAX, true},
-                               {"display", 0, TArgKind::Text, UINT64_MAX, true}},
-                              Synopsis, HelpText);
+    const TCommandLine& Parser = SkarvelloCommandLine();
     const TParsedArgs Args = Parser.Parse(std::vector<std::string>(argv + 1, argv + argc));
-    // No port access, no capability for anything that ends here, not even the help's output.
-    if (Args.Help || !Args.Error.empty()) {
-        GrantPortAccess({});
-        return Parser.Conclude(Args).value_or(0);
-    }
-    const bool Simulate = Args.Has("simulate");
-    TSimMode Mode = TSimMode::Unit;
-    const int Modes = int(Args.Has("absent")) + int(Args.Has("no-port")) + int(Args.Has("stall-after"));
-    if (Args.Has("absent")) Mode = TSimMode::Absent;
-    if (Args.Has("no-port")) Mode = TSimMode::NoPort;
-    if (Args.Has("stall-after")) Mode = TSimMode::StallAfter;
-    std::string Wrong;
-    if (!Args.Operands.empty())
-        Wrong = "unexpected argument " + Args.Operands.front();
-    else if ((Modes > 0 || Args.Has("pace")) && !Simulate)
-        Wrong = "--absent, --no-port, --stall-after and --pace need --simulate";
-    else if (Modes > 1)
-        Wrong = "--absent, --no-port and --stall-after exclude each other";
-    if (!Wrong.empty()) {
-        GrantPortAccess({});
-        return Parser.UsageError(Wrong);
-    }
-    if (Args.Has("version")) {
-        GrantPortAccess({});
+    const TStartPlan Plan = PlanStart(Args, ProgramPortSources());
+
+    // Before any other work, even the help's output: the grant needs the capabilities that it
+    // then drops.
+    GrantPortAccess(Plan.Ports);
+    switch (Plan.Action) {
+    case TStartAction::Help: return Parser.Conclude(Args).value_or(0);
+    case TStartAction::UsageError: return Parser.UsageError(Plan.Error);
+    case TStartAction::Version:
         std::printf("skarvello (%s) %s\n", ProductName, VersionText);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    case TStartAction::Run: break;
     }
-
-    // Before any other work: the grant needs the capabilities that it then drops. The simulated
-    // unit needs no port at all.
-    GrantPortAccess(Simulate ? std::vector<std::uint16_t>{} : PortsToGrant());
+    const bool Simulate = Plan.Simulate;
     if (!Simulate) KeepDBusFromStartingABus();
 
     if (const std::optional<std::string> Refused = WaylandWithoutX(Args.PassOn)) {
@@ -157,12 +93,12 @@ int main(int argc, char** argv)
     // Declared before the application, so that they outlive the windows. The simulated unit
     // follows the port chosen in the window by itself.
     TRealPort RealPort;
-    TSimulatedUnit Unit(LPT1Base, Mode, Args.Number("stall-after").value_or(0));
+    TSimulatedUnit Unit(LPT1Base, Plan.Mode, Plan.StallAfter);
     Unit.OnTransferEnd = [&Unit] { std::cout << Unit.Summary() << std::flush; };
-    TPacedPort Paced(Unit, Args.Number("pace").value_or(0));
-    TPortIO& Port = !Simulate          ? static_cast<TPortIO&>(RealPort)
-                    : Args.Has("pace") ? static_cast<TPortIO&>(Paced)
-                                       : static_cast<TPortIO&>(Unit);
+    TPacedPort Paced(Unit, Plan.Pace.value_or(0));
+    TPortIO& Port = !Simulate   ? static_cast<TPortIO&>(RealPort)
+                    : Plan.Pace ? static_cast<TPortIO&>(Paced)
+                                : static_cast<TPortIO&>(Unit);
 
     // Qt sees only its own options, and only now that the capabilities are gone.
     std::vector<std::string> QtWords{argv[0]};
