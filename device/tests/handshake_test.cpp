@@ -28,7 +28,7 @@ TEST_P(SyncOrder, ExactRegisterSequence)
 {
     const std::uint16_t D = GetParam();
     const std::uint16_t C = D + 2;
-    // The unit is slow once: step 3 sees select-in high twice before it drops.
+    // The unit is slow once: the first wait sees select-in high twice before it drops.
     TRecordingPort IO(Reads({0x0C, 0x0C, 0x04, 0x08, 0x04, 0x08, 0x04}));
     THandshake HS(IO, D);
     HS.SyncDevice();
@@ -322,9 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SyncTimeout,
     testing::Values(
         // Nothing at the address: every line reads high.
-        TSyncTimeoutCase{"SelectInStuckHighFailsAtStep3", 0x08, 0xFF, FirstOffer, TPortFinding::NoPort},
+        TSyncTimeoutCase{"SelectInStuckHighFailsAtTheFirstWait", 0x08, 0xFF, FirstOffer,
+                         TPortFinding::NoPort},
         // A port without a unit: the control register reads back as written.
-        TSyncTimeoutCase{"SelectInStuckLowFailsAtStep6", 0x00, 0xAA, SecondOffer, TPortFinding::NoUnit},
+        TSyncTimeoutCase{"SelectInStuckLowFailsWaitingForTheAcknowledgeOfAA", 0x00, 0xAA, SecondOffer,
+                         TPortFinding::NoUnit},
         TSyncTimeoutCase{"StuckHighWithTheDataHeld", 0x08, 0x00, FirstOffer, TPortFinding::NoUnit},
         TSyncTimeoutCase{"StuckLowWithTheDataLost", 0x00, 0xFF, SecondOffer, TPortFinding::NoPort}),
     [](const auto& Info) { return std::string(Info.param.Name); });
