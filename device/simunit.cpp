@@ -77,10 +77,8 @@ struct TSimulatedUnit::Impl {
     std::uint32_t SizeField = 0;
     std::uint64_t ContentLeft = 0;
 
-    bool Capture = false;
-    TCaptureSink Sink;
+    TCaptureSink Sink; // empty: no capture
     std::vector<std::uint8_t> CapturePending;
-    bool CaptureToMemory = false;
     std::vector<std::uint8_t> Captured;
     std::function<void()>* OnTransferEnd = nullptr;
     std::vector<TReceivedFile> Files;
@@ -125,7 +123,7 @@ struct TSimulatedUnit::Impl {
 
     [[gnu::noinline]] void EndTransfer()
     {
-        if (Capture) FlushCapture();
+        FlushCapture();
         if (OnTransferEnd && *OnTransferEnd) (*OnTransferEnd)();
     }
 
@@ -150,9 +148,9 @@ struct TSimulatedUnit::Impl {
 
     void StartTransfer()
     {
-        if (Capture) FlushCapture();
+        FlushCapture();
         Files.clear();
-        if (CaptureToMemory) Captured.clear();
+        Captured.clear();
         Digest.reset();
         PendingSize = 0;
         Fault.clear();
@@ -201,7 +199,7 @@ struct TSimulatedUnit::Impl {
         }
         ++Taken;
         DataAck = (Control & CtlStrobe) != 0;
-        if (Capture) CaptureByte(B);
+        if (Sink) CaptureByte(B);
         switch (State) {
         case TState::Content:
             Pending[PendingSize++] = B;
@@ -284,7 +282,7 @@ void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
     const std::uint8_t Changed = U.Control ^ Value;
     U.Control = Value;
     // The content of an image is nearly every byte of a transfer: keep its path short.
-    if (Changed == CtlStrobe && U.State == Impl::TState::Content && U.Taken != U.TakeLimit && !U.Capture) {
+    if (Changed == CtlStrobe && U.State == Impl::TState::Content && U.Taken != U.TakeLimit && !U.Sink) {
         ++U.Taken;
         U.DataAck = (Value & CtlStrobe) != 0;
         U.Pending[U.PendingSize++] = U.DataLatch;
@@ -301,15 +299,10 @@ void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
 void TSimulatedUnit::SetCaptureSink(TCaptureSink Sink)
 {
     P->FlushCapture();
-    P->CaptureToMemory = false;
-    P->Capture = static_cast<bool>(Sink);
     P->Sink = std::move(Sink);
 }
 
-void TSimulatedUnit::FlushCapture()
-{
-    if (P->Capture) P->FlushCapture();
-}
+void TSimulatedUnit::FlushCapture() { P->FlushCapture(); }
 
 void TSimulatedUnit::SetCapture(bool Enabled)
 {
@@ -321,7 +314,6 @@ void TSimulatedUnit::SetCapture(bool Enabled)
     SetCaptureSink([U](const std::uint8_t* Data, std::size_t Size) {
         U->Captured.insert(U->Captured.end(), Data, Data + Size);
     });
-    P->CaptureToMemory = true;
 }
 
 const std::vector<std::uint8_t>& TSimulatedUnit::Captured()
