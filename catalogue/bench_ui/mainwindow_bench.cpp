@@ -116,7 +116,16 @@ void BM_RebuildBesideList(benchmark::State& State)
 }
 BENCHMARK(BM_RebuildBesideList)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-// Deliver Image on a 4 MiB image; the port's own time is accesses × pace.
+// The port's own time is accesses × pace; what the wall time has beyond it is the software's.
+void ReportPacedDelivery(benchmark::State& State, double Wall, double Accesses)
+{
+    const double PortSeconds = Accesses * double(PaceNanoseconds) * 1e-9;
+    State.counters["accesses_per_byte"] = Accesses / double(State.iterations()) / double(DeliverySize);
+    State.counters["port_s"] = PortSeconds / double(State.iterations());
+    State.counters["overhead_%"] = (Wall / PortSeconds - 1) * 100;
+}
+
+// Deliver Image on a 4 MiB image.
 void BM_PacedDeliveryThroughTheWindow(benchmark::State& State)
 {
     FMain->DirectoryListBox1->SetDirectory(DeliveryDir);
@@ -129,10 +138,7 @@ void BM_PacedDeliveryThroughTheWindow(benchmark::State& State)
         Wall += Seconds(TClock::now() - Start);
         Accesses += double(Counting->Accesses);
     }
-    const double PortSeconds = Accesses * double(PaceNanoseconds) * 1e-9;
-    State.counters["accesses_per_byte"] = Accesses / double(State.iterations()) / double(DeliverySize);
-    State.counters["port_s"] = PortSeconds / double(State.iterations());
-    State.counters["overhead_%"] = (Wall / PortSeconds - 1) * 100;
+    ReportPacedDelivery(State, Wall, Accesses);
     FMain->DirectoryListBox1->SetDirectory(CatalogueDir);
 }
 BENCHMARK(BM_PacedDeliveryThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -151,10 +157,7 @@ void BM_PacedDeliveryLinkAlone(benchmark::State& State)
         Wall += Seconds(TClock::now() - Start);
         Accesses += double(Counting->Accesses);
     }
-    const double PortSeconds = Accesses * double(PaceNanoseconds) * 1e-9;
-    State.counters["accesses_per_byte"] = Accesses / double(State.iterations()) / double(DeliverySize);
-    State.counters["port_s"] = PortSeconds / double(State.iterations());
-    State.counters["overhead_%"] = (Wall / PortSeconds - 1) * 100;
+    ReportPacedDelivery(State, Wall, Accesses);
 }
 BENCHMARK(BM_PacedDeliveryLinkAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
