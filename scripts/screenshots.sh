@@ -17,20 +17,14 @@ samples="$build/samples"
 "$build/tools/skarvello-make-samples" "$samples" >/dev/null
 mkdir -p "$out"
 
-display=:$((90 + RANDOM % 100))
 pids=()
 # A fresh configuration directory: the user's kept preferences must not move the pictures,
 # and the run must not change them.
 config=$(mktemp -d)
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$config"; }
 trap cleanup EXIT
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+source "$here/scripts/display.sh"
+start_display 90
 
 cd "$samples"
 XDG_CONFIG_HOME=$config "$build/app/skarvello" --simulate >"$out/skarvello.out" 2>"$out/skarvello.err" &

@@ -8,15 +8,9 @@ shift
 bench="$build/catalogue/mainwindow_bench"
 [ -x "$bench" ] || { echo "no $bench: build the target mainwindow_bench first" >&2; exit 1; }
 
-display=:$((200 + RANDOM % 100))
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+source "$(dirname "$0")/../../scripts/display.sh"
+start_display 200
 QT_QPA_PLATFORM=xcb "$bench" "$@"
