@@ -166,22 +166,23 @@ TRunResult RunProgram(const std::string& Program, const std::vector<std::string>
     return Result;
 }
 
-std::string RunUnprivileged(const std::function<std::string()>& Body)
+std::string RunInChild(const std::function<std::string()>& Body)
 {
     TPipe Result;
     const pid_t Pid = ::fork();
     if (Pid < 0) throw std::runtime_error("fork failed");
     if (Pid == 0) {
         Result.CloseRead();
-        // Only the capability sets: the bounding set needs a capability of its own to change,
-        // and the child never runs another program.
-        capng_clear(CAPNG_SELECT_CAPS);
-        if (capng_apply(CAPNG_SELECT_CAPS) != 0) ::_exit(3);
+        // What Body threw goes back as the text, told apart by the exit status.
         std::string Text;
+        int Status = 0;
         try {
             Text = Body();
+        } catch (const std::exception& E) {
+            Text = E.what();
+            Status = 4;
         } catch (...) {
-            ::_exit(4);
+            Status = 4;
         }
         std::size_t Done = 0;
         while (Done < Text.size()) {
@@ -189,7 +190,7 @@ std::string RunUnprivileged(const std::function<std::string()>& Body)
             if (N <= 0) ::_exit(5);
             Done += static_cast<std::size_t>(N);
         }
-        ::_exit(0);
+        ::_exit(Status);
     }
     Result.CloseWrite();
     std::string Text;
@@ -202,9 +203,19 @@ std::string RunUnprivileged(const std::function<std::string()>& Body)
             break;
     }
     const int Status = WaitFor(Pid);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-        throw std::runtime_error(WIFEXITED(Status) && WEXITSTATUS(Status) == 3
-                                     ? "the child could not give up its capabilities"
-                                     : "the unprivileged child failed");
+    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 4) throw std::runtime_error(Text);
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) throw std::runtime_error("the child failed");
     return Text;
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& Body)
+{
+    return RunInChild([&] {
+        // Only the capability sets: the bounding set needs a capability of its own to change,
+        // and the child never runs another program.
+        capng_clear(CAPNG_SELECT_CAPS);
+        if (capng_apply(CAPNG_SELECT_CAPS) != 0)
+            throw std::runtime_error("the child could not give up its capabilities");
+        return Body();
+    });
 }

@@ -29,7 +29,11 @@ struct TRunResult {
 TRunResult RunProgram(const std::string& Program, const std::vector<std::string>& Args,
                       const TRunOptions& Options = {});
 
-// Runs Body in a forked child that has given up every capability first, so a test run as root
-// meets file permissions as any user does; returns what Body returned. Throws
-// std::runtime_error when the child could not drop them or did not finish normally.
+// Runs Body in a forked child and returns what Body returned: for code that changes the process
+// for good, such as a port grant that gives up its capabilities. Throws std::runtime_error with
+// the message of what Body threw, or when the child did not finish normally.
+std::string RunInChild(const std::function<std::string()>& Body);
+
+// RunInChild in a child that has given up every capability first, so a test run as root meets
+// file permissions as any user does.
 std::string RunUnprivileged(const std::function<std::string()>& Body);

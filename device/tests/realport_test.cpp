@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
-#include <functional>
 
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/lptaccess.h"
+#include "testsupport/childprocess.h"
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
@@ -68,43 +68,13 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
                     "with them.\n");
 }
 
-// What Body returns, run in a child process: the grant gives up the capabilities of the
-// process that asks, and the other tests of this file need this one's.
-std::string InChild(const std::function<std::string()>& Body)
-{
-    int Out[2];
-    if (::pipe(Out) != 0) return "no pipe";
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        ::close(Out[0]);
-        std::string Text;
-        try {
-            Text = Body();
-        } catch (const std::exception& E) {
-            Text = std::string("unexpected: ") + E.what();
-        }
-        for (std::size_t Done = 0; Done < Text.size();) {
-            const ssize_t N = ::write(Out[1], Text.data() + Done, Text.size() - Done);
-            if (N <= 0) break;
-            Done += static_cast<std::size_t>(N);
-        }
-        ::_exit(0);
-    }
-    ::close(Out[1]);
-    std::string Said;
-    char Buf[256];
-    for (ssize_t N; (N = ::read(Out[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
-    ::close(Out[0]);
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    return Said;
-}
-
 TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
 {
     TScratchDir Dir;
     const std::string File = Dir.Write("x.v64", Pattern(100));
-    const std::string Said = InChild([&] {
+    // In a child: the grant gives up the capabilities of the process that asks, and the other
+    // tests of this file need this one's.
+    const std::string Said = RunInChild([&] {
         GrantPortAccess({LPT2Base});
         const int Error = PortAccessError(LPT2Base + 2);
         if (Error == 0) return std::string("granted");

@@ -73,6 +73,25 @@ TEST(RunProgram, WatchesTheRunningChildAndClosesItsOutput)
     EXPECT_EQ(Failed.Err, "failed\n");
 }
 
+TEST(RunInChild, TheChildsChangesStayThereAndWhatItThrewComesBack)
+{
+    TScratchDir Dir;
+    const std::filesystem::path Before = std::filesystem::current_path();
+    EXPECT_EQ(RunInChild([&] {
+                  std::filesystem::current_path(Dir.Path());
+                  return std::filesystem::current_path().string();
+              }),
+              Dir.Path());
+    EXPECT_EQ(std::filesystem::current_path(), Before);
+    try {
+        RunInChild([]() -> std::string { throw std::runtime_error("refused"); });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& E) {
+        EXPECT_STREQ(E.what(), "refused");
+    }
+    EXPECT_THROW(RunInChild([]() -> std::string { ::_exit(1); }), std::runtime_error);
+}
+
 TEST(RunUnprivileged, FilePermissionsHoldEvenForRoot)
 {
     TScratchDir Dir;
