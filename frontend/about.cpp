@@ -163,9 +163,7 @@ QPixmap TFAbout::Logo()
 
 TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 {
-    // A dialog for the window manager: only those are kept above the window they are
-    // transient for (the main window, see the window set).
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(562, 296);
     setWindowTitle(QStringLiteral("About Skarvello"));
     CloseOnEscape([this] { Label3Click(); });

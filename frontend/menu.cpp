@@ -14,9 +14,7 @@
 
 TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
 {
-    // A dialog for the window manager: only those are kept above the window they are
-    // transient for (the main window, see the window set).
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(121, 219);
     setWindowTitle(QStringLiteral("Skarvello Menu"));
     CloseOnEscape([this] { Close(); });

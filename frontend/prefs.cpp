@@ -82,9 +82,7 @@ void StoreLastDirectory(const std::string& Directory)
 
 TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 {
-    // A dialog for the window manager: only those are kept above the window they are
-    // transient for (the main window, see the window set).
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
     setWindowTitle(QStringLiteral("Skarvello Preferences"));
     CloseOnEscape([this] { label1Click(); });

@@ -25,9 +25,11 @@ void CreateWindowSet(TPortIO& PortIO)
     FMenu = new TFMenu;
     // Transient for the main window, so that the window manager keeps them above it and shows
     // the four as one program. Not children of it as widgets: the secondary windows keep
-    // their own input, activation and placement.
+    // their own input, activation and placement. Dialogs, because on X11 Qt writes
+    // WM_TRANSIENT_FOR for those only.
     FMain->winId();
     for (TForm* W : std::initializer_list<TForm*>{FAbout, FPrefs, FMenu}) {
+        W->setWindowFlag(Qt::Dialog);
         W->winId();
         W->windowHandle()->setTransientParent(FMain->windowHandle());
     }
