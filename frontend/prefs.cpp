@@ -51,6 +51,24 @@ std::string CurrentDirectory()
     const std::filesystem::path P = std::filesystem::current_path(Ec);
     return Ec ? std::string("/") : P.string();
 }
+
+// LPT1 and LPT2 by name, so that the link's Port() tells them; any other base as an address.
+void UsePort(TGameDoctor& Link, std::uint16_t Base)
+{
+    if (Base == LPT1Base)
+        Link.SetPort(ppLPT1);
+    else if (Base == LPT2Base)
+        Link.SetPort(ppLPT2);
+    else
+        Link.SetBaseAddress(Base);
+}
+
+QString PortSetting(std::uint16_t Base)
+{
+    return Base == LPT1Base   ? QStringLiteral("LPT1")
+           : Base == LPT2Base ? QStringLiteral("LPT2")
+                              : QString::fromStdString(FormatPortAddress(Base));
+}
 } // namespace
 
 TStoredPrefs LoadPrefs()
@@ -213,12 +231,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     if (FMain) {
         FMain->GameDoctor1.PortChoiceHint = "choose another in Preferences, Printer Options";
         FMain->GameDoctor1.ConvertToUnitOrder = Stored.ConvertToUnitOrder;
-        if (Stored.PortBase == LPT2Base)
-            FMain->GameDoctor1.SetPort(ppLPT2);
-        else if (Stored.PortBase == LPT1Base)
-            FMain->GameDoctor1.SetPort(ppLPT1);
-        else
-            FMain->GameDoctor1.SetBaseAddress(Stored.PortBase);
+        UsePort(FMain->GameDoctor1, Stored.PortBase);
     }
 }
 
@@ -256,29 +269,23 @@ void TFPrefs::PortChosen(bool Report)
 {
     ComboBox1->setEnabled(RadioButton3->isChecked());
     if (FLoading) return;
-    QString Stored;
+    std::uint16_t Base = RadioButton2->isChecked() ? LPT2Base : LPT1Base;
     if (RadioButton3->isChecked()) {
         const std::string Text = ComboBox1->currentText().trimmed().toStdString();
-        const std::optional<std::uint16_t> Base = ParsePortAddress(Text);
-        if (!Base) {
+        const std::optional<std::uint16_t> Typed = ParsePortAddress(Text);
+        if (!Typed) {
             if (Report && !Text.empty())
                 throw Exception("\"" + Text + "\" is not a printer port address: give LPT1, LPT2 or 0x and " +
                                 "a multiple of 4 from 0x0100 to 0xFFF8");
             return;
         }
+        Base = *Typed;
         // Shown as every other address is, whatever the spelling typed.
-        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(*Base)));
-        if (FMain) FMain->GameDoctor1.SetBaseAddress(*Base);
-        Stored = *Base == LPT1Base   ? QStringLiteral("LPT1")
-                 : *Base == LPT2Base ? QStringLiteral("LPT2")
-                                     : QString::fromStdString(FormatPortAddress(*Base));
-    } else {
-        const TParallelPort Port = RadioButton2->isChecked() ? ppLPT2 : ppLPT1;
-        if (FMain) FMain->GameDoctor1.SetPort(Port);
-        Stored = Port == ppLPT2 ? QStringLiteral("LPT2") : QStringLiteral("LPT1");
+        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(Base)));
     }
+    if (FMain) UsePort(FMain->GameDoctor1, Base);
     auto S = OpenSettings();
-    S->setValue(QStringLiteral("PrinterPort"), Stored);
+    S->setValue(QStringLiteral("PrinterPort"), PortSetting(Base));
 }
 
 void TFPrefs::CheckBox2Click()
