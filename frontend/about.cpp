@@ -165,7 +165,7 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(562, 296);
-    setWindowTitle(QStringLiteral("About Skarvello"));
+    setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(ProductName));
     CloseOnEscape([this] { Label3Click(); });
     CentreOnScreen();
 

@@ -10,13 +10,14 @@
 #include "longwork.h"
 #include "prefs.h"
 #include "theme.h"
+#include "version.h"
 #include "windowset.h"
 
 TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(121, 219);
-    setWindowTitle(QStringLiteral("Skarvello Menu"));
+    setWindowTitle(QString::fromUtf8(ProductName) + QStringLiteral(" Menu"));
     CloseOnEscape([this] { Close(); });
 
     Panel1 = new TPanel(this, QRect(0, 0, 121, 219), bvRaised, bvRaised, 1);

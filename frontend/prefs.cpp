@@ -17,6 +17,7 @@
 #include "catalogue/ui/browse.h"
 #include "fieldstyle.h"
 #include "theme.h"
+#include "version.h"
 #include "windowset.h"
 
 std::unique_ptr<QSettings> OpenSettings()
@@ -102,7 +103,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
-    setWindowTitle(QStringLiteral("Skarvello Preferences"));
+    setWindowTitle(QString::fromUtf8(ProductName) + QStringLiteral(" Preferences"));
     CloseOnEscape([this] { label1Click(); });
     CentreOnScreen();
 
