@@ -56,7 +56,7 @@ protected:
             Frame3D(G, Edge, clBtnHighlight(), clBtnShadow());
             G.setPen(clWindowText());
             G.drawText(R.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       FGrid->Cell(C, 0).replace(QChar(0), QLatin1Char(' ')));
+                       FGrid->ShownText(0, C));
         }
     }
 

@@ -17,6 +17,8 @@ public:
     explicit TStringGrid(QWidget* Parent);
     int Row() const; // the selected row
     QString Cell(int Col, int Row) const;
+    // The cell's text as drawn: a game name's NUL characters as blanks.
+    QString ShownText(int Row, int Col) const;
     std::string RowFileName(int Row) const; // real name of the file the row shows
 
     void SetRowCount(int Rows);  // below 1 counts as 1
@@ -49,5 +51,4 @@ private:
     void PlaceHeader();
     void KeepOneRowSelected();
     void KeepTopRowWhole();
-    QString ShownText(int Row, int Col) const;
 };
