@@ -13,6 +13,7 @@
 #include "catalogue/probe.h"
 #include "cli/commands.h"
 #include "cli/escape.h"
+#include "cli/output.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int RunList(const std::string& Directory, const std::string& Mask)
         return 1;
     }
     std::size_t Unreadable = 0;
+    TOutput Out(stdout);
     // Standard output's own buffering writes in blocks to a pipe or file and per line to a
     // terminal; a row that took long to make (a slow disk, a network share) is pushed out
     // within a fraction of a second all the same.
@@ -52,21 +54,18 @@ int RunList(const std::string& Directory, const std::string& Mask)
     for (const std::string& Name : Names) {
         const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name);
         if (IsErrorRow(Row)) ++Unreadable;
-        const std::string Line = EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' +
-                                 Escaped(Row.BitsText) + '\t' + ByteOrderName(Row.Order) + '\n';
-        bool Written = std::fwrite(Line.data(), 1, Line.size(), stdout) == Line.size();
+        Out.Text(EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' + Escaped(Row.BitsText) + '\t' +
+                 ByteOrderName(Row.Order) + '\n');
         if (const auto Now = std::chrono::steady_clock::now();
             Now - LastFlush > std::chrono::milliseconds(200)) {
-            Written = Written && std::fflush(stdout) == 0;
+            Out.Flush();
             LastFlush = Now;
         }
-        if (!Written) {
-            std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(errno));
-            return 1;
-        }
+        if (Out.Failed()) break;
     }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(errno));
+    if (!Out.Failed()) Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write the catalogue: %s.\n", std::strerror(Out.Error()));
         return 1;
     }
     if (Unreadable > 0) {

@@ -1,10 +1,10 @@
 // skarvello-cli ports: every printer port this machine may have, and whether one answers.
 #include "base/portaddress.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "device/lptaccess.h"
 #include "device/portscan.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,11 +33,12 @@ std::string StateText(std::uint16_t Base)
 
 int RunPorts(const std::vector<TFoundPort>& Found)
 {
-    std::string Out;
+    TOutput Out(stdout);
     for (const TFoundPort& Port : Found)
-        Out += FormatPortAddress(Port.Base) + '\t' + Port.Source + '\t' + StateText(Port.Base) + '\n';
-    if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(errno));
+        Out.Text(FormatPortAddress(Port.Base) + '\t' + Port.Source + '\t' + StateText(Port.Base) + '\n');
+    Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
         return 1;
     }
     return 0;
