@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -27,10 +28,10 @@ bool IsValueOptionWithoutValue(const std::string& Word, const std::vector<TOptio
     return false;
 }
 
-// "--colour=red" is shown as "--colour".
+// "--colour=red" is shown as "--colour", "-bogus=1" as "-bogus".
 std::string OptionPart(std::string Word)
 {
-    if (const std::size_t Eq = Word.find('='); Word.rfind("--", 0) == 0 && Eq != std::string::npos)
+    if (const std::size_t Eq = Word.find('='); Word.rfind("-", 0) == 0 && Eq != std::string::npos)
         Word.resize(Eq);
     return Word;
 }
@@ -82,6 +83,8 @@ TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
     // getopt knows only "--name" for long options: the single-dash forms are rewritten first,
     // except where the word is the value of the option before it.
     std::vector<std::string> Words{FProgram};
+    // Which words were given with one dash, so that a message names them as the user wrote them.
+    std::vector<bool> SingleDashWord{false};
     for (std::size_t I = 0; I < Args.size(); ++I) {
         std::string Word = Args[I];
         if (Word == "--") {
@@ -89,11 +92,15 @@ TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
             break;
         }
         const bool IsValue = I > 0 && IsValueOptionWithoutValue(Args[I - 1], FOptions);
+        bool Rewritten = false;
         for (const TOptionSpec& Spec : FOptions)
-            if (Spec.SingleDash && !IsValue &&
-                (Word == "-" + Spec.Name || Word.rfind("-" + Spec.Name + "=", 0) == 0))
+            if (Spec.SingleDash && !IsValue && !Rewritten &&
+                (Word == "-" + Spec.Name || Word.rfind("-" + Spec.Name + "=", 0) == 0)) {
                 Word.insert(0, "-");
+                Rewritten = true;
+            }
         Words.push_back(std::move(Word));
+        SingleDashWord.push_back(Rewritten);
     }
 
     std::vector<option> Long;
@@ -123,10 +130,18 @@ TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
             if (Spec.Short != 0 && Spec.Short == Value) return &Spec;
         return nullptr;
     };
+    // The option as written in word Index: "-platform" or "--platform".
+    auto Named = [&](const TOptionSpec& Spec, int Index) {
+        const bool OneDash = Index > 0 && Index < static_cast<int>(SingleDashWord.size()) &&
+                             SingleDashWord[static_cast<std::size_t>(Index)];
+        return (OneDash ? "-" : "--") + Spec.Name;
+    };
     opterr = 0;
     optind = 0; // 0, not 1: glibc then forgets the state of the previous parse
     const int Argc = static_cast<int>(Words.size());
     for (;;) {
+        // Without permuting, the word getopt is about to read (or is inside of).
+        const int Current = std::max(optind, 1);
         const int C = getopt_long(Argc, Argv.data(), Short.c_str(), Long.data(), nullptr);
         if (C == -1) break;
         if (C == 1) {
@@ -136,13 +151,18 @@ TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
             return Result;
         } else if (C == ':') {
             const TOptionSpec* Spec = SpecOf(optopt);
-            Result.Error = "option " + (Spec ? "--" + Spec->Name : std::string()) + " needs a value";
+            Result.Error = "option " + (Spec ? Named(*Spec, optind - 1) : std::string()) + " needs a value";
             return Result;
         } else if (C == '?') {
             if (optopt == HelpValue)
                 Result.Error = "option --help takes no value";
             else if (const TOptionSpec* Spec = optopt >= FirstLongValue ? SpecOf(optopt) : nullptr)
-                Result.Error = "option --" + Spec->Name + " takes no value";
+                Result.Error = "option " + Named(*Spec, optind - 1) + " takes no value";
+            else if (const std::string& Word = Words[static_cast<std::size_t>(Current)];
+                     optopt != 0 && Word.size() > 2 && Word[0] == '-' && Word[1] == optopt)
+                // Not a cluster of known one-letter options: a long option with one dash, as Qt's
+                // are written, so the whole word is the unknown option.
+                Result.Error = "unknown option " + OptionPart(Word);
             else if (optopt != 0)
                 Result.Error = std::string("unknown option -") + static_cast<char>(optopt);
             else
@@ -152,14 +172,17 @@ TParsedArgs TCommandLine::Parse(const std::vector<std::string>& Args) const
         } else if (const TOptionSpec* Spec = SpecOf(C)) {
             const std::string Value = TakesValue(*Spec) ? optarg : "";
             if (Spec->Kind == TArgKind::Number && !ParseUnsigned(Value, Spec->Max)) {
-                Result.Error = "option --" + Spec->Name + " takes a whole number from 0 to " +
+                // "--name=X" is one word, "--name X" two.
+                const int Index =
+                    optarg == Argv[static_cast<std::size_t>(optind - 1)] ? optind - 2 : optind - 1;
+                Result.Error = "option " + Named(*Spec, Index) + " takes a whole number from 0 to " +
                                std::to_string(Spec->Max) + ", not '" + Value + "'";
                 return Result;
             }
             Result.Given.emplace_back(Spec->Name, Value);
             if (Spec->SingleDash) {
                 Result.PassOn.push_back("-" + Spec->Name);
-                Result.PassOn.push_back(Value);
+                if (TakesValue(*Spec)) Result.PassOn.push_back(Value);
             }
         }
     }

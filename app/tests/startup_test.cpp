@@ -70,6 +70,10 @@ TEST(Startup, NoPortIsAskedForUnlessTheProgramRunsOnTheRealPort)
             EXPECT_EQ(P.Mode, C.Mode) << Shown(C.Args);
         }
     }
+    // Qt's options are named as they are written.
+    EXPECT_EQ(Plan({"-platform"}, Untouchable).Error, "option -platform needs a value");
+    EXPECT_EQ(Plan({"-reverse"}, Untouchable).Error, "unknown option -reverse");
+
     const TStartPlan Paced = Plan({"--simulate", "--stall-after", "18", "--pace=1000"}, Untouchable);
     EXPECT_EQ(Paced.StallAfter, 18u);
     EXPECT_EQ(Paced.Pace, 1000u);

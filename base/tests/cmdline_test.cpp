@@ -98,6 +98,39 @@ TEST(CommandLine, ParsesTableOfArgumentLists)
     }
 }
 
+// Qt's options are written with one dash: a message names an option as the user wrote it, and a
+// long option with one dash that the program does not know is named whole, not by its first letter.
+TEST(CommandLine, NamesOptionsAsTheyWereWritten)
+{
+    const TCommandLine P("prog",
+                         {{"quiet", 'q'},
+                          {"capture", 'c', TArgKind::Text},
+                          {"platform", 0, TArgKind::Text, UINT64_MAX, true},
+                          {"reverse", 0, TArgKind::Flag, UINT64_MAX, true},
+                          {"depth", 0, TArgKind::Number, 9, true}},
+                         "usage\n", "help\n");
+    const std::pair<std::vector<std::string>, std::string> Cases[] = {
+        {{"-platform"}, "option -platform needs a value"},
+        {{"--platform"}, "option --platform needs a value"},
+        {{"-q", "-c", "x", "-platform"}, "option -platform needs a value"},
+        {{"-reverse=yes"}, "option -reverse takes no value"},
+        {{"--reverse=yes"}, "option --reverse takes no value"},
+        {{"-depth", "10"}, "option -depth takes a whole number from 0 to 9, not '10'"},
+        {{"-depth=x"}, "option -depth takes a whole number from 0 to 9, not 'x'"},
+        {{"--depth", "10"}, "option --depth takes a whole number from 0 to 9, not '10'"},
+        {{"-bogus"}, "unknown option -bogus"},
+        {{"-bogus=1"}, "unknown option -bogus"},
+        {{"-plat", "xcb"}, "unknown option -plat"},
+        {{"-q", "-qbogus"}, "unknown option -b"},
+        {{"-x"}, "unknown option -x"},
+    };
+    for (const auto& [Args, Error] : Cases) EXPECT_EQ(P.Parse(Args).Error, Error) << Joined(Args);
+
+    const TParsedArgs R = P.Parse({"-reverse", "-depth", "3", "-platform", "xcb"});
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(Joined(R.PassOn), "-reverse|-depth|3|-platform|xcb|");
+}
+
 TEST(CommandLine, ValuesLastGivenWin)
 {
     const TParsedArgs R = Parser().Parse({"--stall-after=5", "--port=lpt1", "--stall-after", "7"});
