@@ -14,7 +14,7 @@ struct TFoundPort {
 // The legacy addresses 0x378, 0x278 and 0x3BC (always, as a board's port need not be known
 // to the kernel), the kernel's parallel-port driver and PCI parallel-port cards, read from
 // Root's proc/ and sys/ only (and the pci.ids database for a card's name, where installed).
-// Each base once, in address order, so the legacy ones come first and cards follow.
+// Each base once, in address order (a card's base usually lies above the legacy ones).
 // Unreadable or malformed entries are skipped.
 std::vector<TFoundPort> FindPorts(const std::string& Root = "/");
 
