@@ -57,6 +57,19 @@ std::string_view TrimBlanks(std::string_view Text)
     return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
 }
 
+// Whether Use takes one of the ';'-separated patterns of Mask, each without the blanks around
+// it, tried in order.
+template <class TUse>
+bool AnyPattern(std::string_view Mask, TUse Use)
+{
+    for (;;) {
+        const std::size_t End = Mask.find(';');
+        if (Use(TrimBlanks(Mask.substr(0, End)))) return true;
+        if (End == std::string_view::npos) return false;
+        Mask.remove_prefix(End + 1);
+    }
+}
+
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
     throw EInOutError(Code, "Cannot read directory " + Directory + ": " + std::strerror(Code));
@@ -182,35 +195,25 @@ TOpenDirectory::~TOpenDirectory() { ::close(FFd); }
 
 bool MaskMatches(const std::string& Mask, const std::string& Name)
 {
-    std::string_view Rest(Mask);
-    for (;;) {
-        std::size_t End = Rest.find(';');
-        std::string_view Pattern = TrimBlanks(Rest.substr(0, End));
-        if (!Pattern.empty()) {
-            if (PatternMatches(Pattern, Name)) return true;
-            // A trailing ".*" also matches a name without any extension ("*.*" is every file).
-            if (Pattern.size() >= 2 && Pattern.substr(Pattern.size() - 2) == ".*" &&
-                Name.find('.') == std::string::npos &&
-                PatternMatches(Pattern.substr(0, Pattern.size() - 2), Name))
-                return true;
-        }
-        if (End == std::string_view::npos) return false;
-        Rest.remove_prefix(End + 1);
-    }
+    return AnyPattern(Mask, [&](std::string_view Pattern) {
+        if (Pattern.empty()) return false;
+        if (PatternMatches(Pattern, Name)) return true;
+        // A trailing ".*" also matches a name without any extension ("*.*" is every file).
+        return Pattern.size() >= 2 && Pattern.substr(Pattern.size() - 2) == ".*" &&
+               Name.find('.') == std::string::npos &&
+               PatternMatches(Pattern.substr(0, Pattern.size() - 2), Name);
+    });
 }
 
 std::vector<std::string> ParseMask(const std::string& Text)
 {
     std::vector<std::string> Patterns;
-    std::string_view Rest(Text);
-    for (;;) {
-        std::size_t End = Rest.find(';');
-        std::string_view Pattern = TrimBlanks(Rest.substr(0, End));
+    AnyPattern(Text, [&](std::string_view Pattern) {
         if (Pattern.empty()) throw EMaskError("empty pattern in the mask \"" + Text + "\"");
         Patterns.emplace_back(Pattern);
-        if (End == std::string_view::npos) return Patterns;
-        Rest.remove_prefix(End + 1);
-    }
+        return false;
+    });
+    return Patterns;
 }
 
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
