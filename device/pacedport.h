@@ -15,7 +15,6 @@ public:
     void Out(std::uint16_t Address, std::uint8_t Value) override;
     void BaseChanged(std::uint16_t Base) override { FInner.BaseChanged(Base); }
 
-    std::uint64_t Pace() const { return FPace; }
     // Register accesses made so far: times the pace, the port's own share of a delivery's time.
     std::uint64_t Accesses() const { return FAccesses; }
 
