@@ -22,25 +22,26 @@ constexpr std::size_t MaxEntries = 255;
 // (a directory, a FIFO) fails as a file that cannot be opened.
 class TInputFile {
 public:
-    explicit TInputFile(const std::string& Path)
+    explicit TInputFile(const std::string& Path) : FFile(Open(Path))
     {
-        try {
-            FFile.emplace(Path);
-        } catch (const EInOutError&) {
-            throw EFOpenError("Cannot open file " + Path);
-        }
         struct stat St;
-        if (::fstat(FFile->Fd(), &St) != 0 || !S_ISREG(St.st_mode))
-            throw EFOpenError("Cannot open file " + Path);
-        Fd = FFile->Fd();
+        if (::fstat(Fd(), &St) != 0 || !S_ISREG(St.st_mode)) throw EFOpenError("Cannot open file " + Path);
         Size = St.st_size;
     }
 
-    int Fd = -1;
+    int Fd() const { return FFile.Fd(); }
     std::int64_t Size = 0;
 
 private:
-    std::optional<TReadOnlyFile> FFile;
+    static TReadOnlyFile Open(const std::string& Path)
+    {
+        try {
+            return TReadOnlyFile(Path);
+        } catch (const EInOutError&) {
+            throw EFOpenError("Cannot open file " + Path);
+        }
+    }
+    TReadOnlyFile FFile;
 };
 
 // The order of an image from its first four bytes; the read position stays where it was.
@@ -184,7 +185,7 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
         TInputFile File(Path);
         // The file may have grown since the check above.
         if (File.Size > MaxFileSize) throw Exception(TooLargeMessage(Path, File.Size));
-        const TByteOrder Order = ConvertToUnitOrder ? OrderOf(File.Fd) : TByteOrder::Unit;
+        const TByteOrder Order = ConvertToUnitOrder ? OrderOf(File.Fd()) : TByteOrder::Unit;
         // Checked again: the file may have changed since the check above.
         CheckConvertible(Path, Order, File.Size);
         const bool Convert = NeedsConversion(Order);
@@ -197,7 +198,7 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
             const auto Want =
                 static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
             ssize_t Got =
-                Convert ? ReadFull(File.Fd, Buffer.data(), Want) : ::read(File.Fd, Buffer.data(), Want);
+                Convert ? ReadFull(File.Fd(), Buffer.data(), Want) : ::read(File.Fd(), Buffer.data(), Want);
             if (Got < 0 && errno == EINTR) continue;
             if (Got < 0) {
                 const int Code = errno;
