@@ -60,7 +60,6 @@ struct TSimulatedUnit::Impl {
 
     std::uint16_t Base;
     TSimMode Mode;
-    std::uint64_t StallAfter;
     std::uint64_t TakeLimit; // bytes the unit takes after a synchronisation
 
     // The lines: what the PC last wrote, and what the unit drives on bits 1 and 3.
@@ -88,7 +87,7 @@ struct TSimulatedUnit::Impl {
     std::string Fault;
 
     Impl(std::uint16_t B, TSimMode M, std::uint64_t N)
-        : Base(B), Mode(M), StallAfter(N), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX)
+        : Base(B), Mode(M), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX)
     {
     }
 
@@ -191,7 +190,7 @@ struct TSimulatedUnit::Impl {
     // Everything but the content bytes, which Out() handles inline.
     [[gnu::noinline]] void Take(std::uint8_t B)
     {
-        if (State == TState::Idle || State == TState::Faulted || State == TState::Stalled) return;
+        if (!InTransfer()) return;
         if (Taken == TakeLimit) {
             State = TState::Stalled;
             EndTransfer();
