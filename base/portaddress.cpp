@@ -10,8 +10,8 @@ std::optional<std::uint16_t> ParsePortAddress(const std::string& Text)
     std::string Lower = Text;
     for (char& C : Lower)
         if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    if (Lower == "lpt1") return 0x378;
-    if (Lower == "lpt2") return 0x278;
+    if (Lower == "lpt1") return LPT1Base;
+    if (Lower == "lpt2") return LPT2Base;
     if (Lower.size() <= 2 || Lower.size() > 6 || Lower.compare(0, 2, "0x") != 0) return std::nullopt;
     unsigned Value = 0;
     const char* End = Lower.data() + Lower.size();

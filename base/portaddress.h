@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+constexpr std::uint16_t LPT1Base = 0x378;
+constexpr std::uint16_t LPT2Base = 0x278;
+
 // 0x378 and 0x278; a card's base is a multiple of 4 from 0x100 to 0xFFF8 (its three registers
 // must fit below 0x10000, and the first page of addresses belongs to the board).
 bool IsValidPortBase(unsigned Value);

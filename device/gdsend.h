@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/portaddress.h"
 #include "handshake.h"
 #include "portio.h"
 
@@ -17,8 +18,6 @@ enum TGameDoctorAction : std::uint8_t { gdaSynchronizing = 0, gdaSynchronized = 
 using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string FileName,
                                           std::uint8_t FileNumber, std::uint8_t Progress)>;
 
-constexpr std::uint16_t LPT1Base = 0x378;
-constexpr std::uint16_t LPT2Base = 0x278;
 constexpr std::int32_t BlockSize = 32768;
 
 class TGameDoctor {

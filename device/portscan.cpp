@@ -222,8 +222,8 @@ void AddPciCards(TCollector& Ports, const fs::path& Root)
 std::vector<TFoundPort> FindPorts(const std::string& Root)
 {
     TCollector Ports;
-    Ports.Add(0x378, "legacy LPT1");
-    Ports.Add(0x278, "legacy LPT2");
+    Ports.Add(LPT1Base, "legacy LPT1");
+    Ports.Add(LPT2Base, "legacy LPT2");
     Ports.Add(0x3BC, "legacy MDA LPT");
     const fs::path RootPath(Root);
     AddIoPorts(Ports, RootPath, AddParportDriver(Ports, RootPath));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/portaddress.h"
 #include "portio.h"
 
 struct TReceivedFile {
@@ -28,7 +29,7 @@ enum class TSimMode {
 class TSimulatedUnit : public TPortIO {
 public:
     // Base: the data register address the unit is attached to (others read as floating).
-    explicit TSimulatedUnit(std::uint16_t Base = 0x378, TSimMode Mode = TSimMode::Unit,
+    explicit TSimulatedUnit(std::uint16_t Base = LPT1Base, TSimMode Mode = TSimMode::Unit,
                             std::uint64_t StallAfter = 0);
     ~TSimulatedUnit() override;
     std::uint8_t In(std::uint16_t Address) override;
