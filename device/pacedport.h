@@ -9,7 +9,7 @@
 class TPacedPort : public TPortIO {
 public:
     // Inner is not owned and must outlive this port.
-    TPacedPort(TPortIO& Inner, std::uint64_t Nanoseconds) : FInner(Inner), FPace(Nanoseconds) {}
+    TPacedPort(TPortIO& Inner, std::uint64_t Nanoseconds);
 
     std::uint8_t In(std::uint16_t Address) override;
     void Out(std::uint16_t Address, std::uint8_t Value) override;
@@ -19,7 +19,13 @@ public:
     std::uint64_t Accesses() const { return FAccesses; }
 
 private:
+    void Begin();
+    void End();
+
     TPortIO& FInner;
     std::uint64_t FPace;
+    std::uint64_t FClockCost;
     std::uint64_t FAccesses = 0;
+    std::uint64_t FDue = 0;       // when the current access may end
+    std::uint64_t FOvershoot = 0; // how far the last hold ran past its due time
 };
