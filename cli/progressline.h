@@ -1,6 +1,6 @@
 #pragma once
-// The progress line of a delivery on a terminal: redrawn in place on standard error, ended with
-// a newline once whatever ends the delivery.
+// The progress line of a delivery on a terminal: redrawn in place on standard error, and ended
+// with a newline whatever ends the delivery, so the shell's prompt never lands on it.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
