@@ -118,7 +118,9 @@ TEST(SimulatedUnit, TransferEndIsRaisedOnceWhenTheTransferIsWholeOrStops)
         EXPECT_EQ(Raised, C.Raised) << C.Name;
         EXPECT_EQ(Summary, C.Raised ? Unit.Summary() : "") << C.Name;
         EXPECT_NE(Summary.find(C.Seen), std::string::npos) << C.Name << ": " << Summary;
-        if (C.Raised) EXPECT_EQ(Summary.find("incomplete") == std::string::npos, !C.Fails) << C.Name;
+        if (C.Raised) {
+            EXPECT_EQ(Summary.find("incomplete") == std::string::npos, !C.Fails) << C.Name;
+        }
     }
 }
 

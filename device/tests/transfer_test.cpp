@@ -360,8 +360,12 @@ TEST(StopFlag, StopsAtTheNextByteOrInTheWait)
                                        std::to_string(Total) + " bytes");
         }
         EXPECT_EQ(static_cast<std::size_t>(Events), C.Events) << C.Name;
-        if (C.SetAfterEvents != 0) EXPECT_EQ(Port.Accesses, AccessesWhenSet) << C.Name;
-        if (C.SetAfterReads != 0) EXPECT_EQ(Port.Reads, C.SetAfterReads) << C.Name; // not the wait's limit
+        if (C.SetAfterEvents != 0) {
+            EXPECT_EQ(Port.Accesses, AccessesWhenSet) << C.Name;
+        }
+        if (C.SetAfterReads != 0) {
+            EXPECT_EQ(Port.Reads, C.SetAfterReads) << C.Name; // not the wait's limit
+        }
     }
 }
 
