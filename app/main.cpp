@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello: the windowed program.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What skarvello makes of its command line before anything else runs: whether it goes on,
 // against which simulated unit, and the printer ports it asks the kernel for.

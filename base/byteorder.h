@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three byte orders in which cartridge images circulate, told apart by their first four bytes,
 // and the conversion into the order the unit stores (every 16-bit word with its bytes exchanged).

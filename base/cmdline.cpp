@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getopt_long rather than QCommandLineParser: the window program must read its port and
 // simulation options before it drops its capabilities, which is before any Qt object (and
 // whatever Qt loads with it) exists; skarvello-cli then needs no Qt for its arguments either.

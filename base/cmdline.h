@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command-line parser of both programs: a table of options in, their values and the
 // operands out. Long options take "--name X" and "--name=X"; -h and --help ask for the help.

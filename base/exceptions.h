@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's error classes: every error it raises derives from Exception, which carries
 // the message that the top-level report shows (with a full stop appended).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two results the program computes in extended floating point (a 64-bit significand, each
 // operation rounded to nearest, ties to even), done in integers so every processor gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Printer port base addresses as users write them: lpt1, lpt2, or 0xHHHH for a card elsewhere.
 #include <cstdint>

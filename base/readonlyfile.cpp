@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/readonlyfile.h"
 
 #include "base/exceptions.h"

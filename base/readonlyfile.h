@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file opened for reading only, closed when the handle goes. Every failure raises EInOutError
 // with the system's code; each user turns that into its own error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue/filelist.h"
 
 #include "base/exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hidden file list: the names of a directory's regular files that match a mask.
 #include "base/exceptions.h"

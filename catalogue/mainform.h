@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TFMain: the main window: browsing controls, the image catalogue grid, the status bar.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The header probe: one listed file becomes the three texts of its catalogue row.
 #include "base/byteorder.h"

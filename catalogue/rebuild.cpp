@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue/rebuild.h"
 
 #include "base/exceptions.h"

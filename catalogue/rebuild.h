@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The catalogue rebuild, written against the few view operations it needs, so that the main
 // window supplies the real view and the tests a recording one.

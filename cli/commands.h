@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commands of skarvello-cli. Each is read and checked first, then run: main() asks for
 // the printer port registers a command needs and gives up every capability in between, so

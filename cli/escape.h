@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Names as skarvello-cli prints them: one line, safe for a terminal, and reversible. A backslash
 // becomes "\\"; every byte outside valid UTF-8, and every byte of a control character (C0, DEL,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli list: the catalogue of one directory, one tab-separated row per listed file,
 // written as it is made.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli: the catalogue and the sender without windows.
 #include <fcntl.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Standard output that remembers its first failure (a full disk, a closed pipe, a closed
 // descriptor), so a command can finish its work and then say why its output is incomplete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli ports: every printer port this machine may have, and whether one answers.
 #include "base/portaddress.h"
 #include "cli/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The progress line of a delivery on a terminal: redrawn in place on standard error, and ended
 // with a newline whatever ends the delivery, so the shell's prompt never lands on it.

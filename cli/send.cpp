@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli send: one transfer of the given files, to the printer port or a simulated unit.
 #include <fcntl.h>
 #include <sys/stat.h>

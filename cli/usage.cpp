@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What skarvello-cli says about its use: the synopsis after a usage error, the help.
 #include "cli/commands.h"
 

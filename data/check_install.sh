@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch DESTDIR and checks what a distribution relies on: both
 # programs, a manual page for each that knows every option the program's --help names, bash
 # completion that offers them, the desktop entry with its icon at every hicolor size, and the

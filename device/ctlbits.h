@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer port's control register as the link and the simulated unit use it: the bits by
 // their standard names, and the whole values the link writes. The status register is unused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The parts of a transfer's framing that need no port: the name field and the percent sent.
 #include <cstdint>

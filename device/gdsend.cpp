@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gdsend.h"
 
 #include "base/byteorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TGameDoctor: the link to a Doctor V64 unit on a PC printer port.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // THandshake: the register-level protocol with the unit on one printer port. Bounded waits on
 // the unit's acknowledge lines, the synchronisation, and bytes sent with a toggling strobe.

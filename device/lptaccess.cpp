@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lptaccess.h"
 
 #include <cap-ng.h>

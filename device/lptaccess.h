@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real printer port on Linux x86: port instructions after an ioperm grant.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A port backend that gives every register access of another one a fixed duration, as a real
 // port access holds the processor for about a microsecond: deliveries at the real pace without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two register operations that the device link needs of a printer port. Each backend
 // (the real port, the simulated unit, the recording port of the tests) implements them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer ports a machine may have, and whether a port answers at an address.
 #include <cstdint>

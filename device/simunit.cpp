@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simunit.h"
 
 #include "base/exceptions.h"

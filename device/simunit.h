@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A software model of a Doctor V64 unit on the printer port, for tests and for trying the
 // program without hardware. It answers the synchronisation and acknowledges every strobe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TFAbout: the about window with the logo, the notice and the two links.
 #include <QLabel>

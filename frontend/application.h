@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application object: the title, the top-level report of errors leaving a handler, and
 // the input that disabled windows do not take.

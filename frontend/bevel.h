@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Bevels and panels: the raised and sunken frames that all windows are built from.
 #include <QColor>

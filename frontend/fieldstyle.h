@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A drop-down list whose field shows the window background (QPalette::Base), as a list box
 // does, while its arrow keeps the button face. The "Windows" style fills the whole control

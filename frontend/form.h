@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TForm: a top-level window of the program with the window operations all windows share.
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "highlightlabel.h"
 
 #include <QMouseEvent>

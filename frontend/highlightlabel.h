@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The highlight label: a text label acting as a push button, with a bevel frame behind it that
 // shows where the pointer is. A window keeps its labels in one group; pointer moves over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opens a link with the desktop's opener (xdg-open) in a process of its own that holds none of
 // this program's printer port grant: the kernel keeps ioperm permissions across fork and

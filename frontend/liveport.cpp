@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "liveport.h"
 
 #include "longwork.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The port as the windowed program uses it: a wait for the unit can last seconds, so every
 // few hundred register accesses the windows get their turn (KeepAlive).

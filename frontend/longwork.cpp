@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "longwork.h"
 
 #include <QCoreApplication>

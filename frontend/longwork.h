@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Long work on the one thread (a delivery, a catalogue rebuild) while the windows stay alive
 // for the desktop: repaints and the window manager's liveness checks are answered, but

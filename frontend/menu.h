@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TFMenu: the floating command menu over the main window's lower left corner.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TFPrefs: the preferences window, and the choices it keeps between runs.
 #include <QCheckBox>

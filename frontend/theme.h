@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fonts and classic system colours that the windows are designed in, chosen once.
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's four windows, set once during start-up and never changed.
 class TFMain;

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# SPDX-License-Identifier: MIT
 # Sourced by scripts that show real windows: a virtual X display with a window manager, since
 # focus, stacking and the window manager's close differ without one.
 # start_display FIRST: Xvfb on display FIRST + 0..99 and openbox on it; exports DISPLAY and adds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a build needs, when any is missing.
 # Usage: scripts/install-deps.sh [--tests] [--package] [--display]
 #   (none)     build and run both programs

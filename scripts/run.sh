@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main job: builds the program, makes the sample images, and delivers one to the simulated
 # unit. With a display it starts the windowed program on the samples; without one it sends a
 # sample with the command-line tool and prints what the unit received.

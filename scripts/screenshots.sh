@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Screenshots of the program on a directory of sample images, under a virtual X display with
 # a window manager: the main window active and inactive, the command menu, the preferences
 # window on each page and the about window.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test. Usage: scripts/test.sh [BUILD_DIR] [extra cmake options...]
 # JOBS sets the number of parallel jobs (default: every processor).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testsupport/childprocess.h"
 
 #include <cap-ng.h>

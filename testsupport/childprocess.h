@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running code and programs in child processes, with what they print captured.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testsupport/descriptors.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testsupport/images.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test contents: pattern bytes and cartridge images in each byte order.
 #include "base/byteorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private directory for tests that need real files, removed with everything in it.
 #include <cstdint>

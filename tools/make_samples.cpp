@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-make-samples DIR: a small set of made-up cartridge images and other files to try the
 // catalogue and the sender on. The same DIR always ends up with the same bytes.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/cmdline.h"
 
 #include <gtest/gtest.h>

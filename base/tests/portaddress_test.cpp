@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/portaddress.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rebuild of 10,000 listed images through a view that does nothing, beside a bare loop of
 // the same system calls on the same files; the ratio of the two is printed at the end.
 #include "catalogue/rebuild.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window at work, as a user sees it: cataloguing a directory of 10,000 image files
 // (beside skarvello-cli list on the same directory), and a delivery at a real port's pace.
 // Offscreen unless QT_QPA_PLATFORM says otherwise; visible.sh runs it under a real X server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the window benchmark under a real X server (Xvfb with openbox), where every repaint
 # travels to the display: the visible rebuild beside skarvello-cli list, and the paced delivery.
 # Usage: catalogue/bench_ui/visible.sh BUILD_DIR [benchmark options...]

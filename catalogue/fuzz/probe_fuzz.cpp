@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary file contents to the header probe and checks what every row must satisfy.
 #include "catalogue/probe.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the probe's fuzz target is built from, relative to this folder. Read by the fuzz project
 # and by the build that starts it, which rebuilds the target when one of these changes.
 set(probe_fuzz_sources probe_fuzz.cpp ../probe.cpp ../../base/byteorder.cpp ../../base/readonlyfile.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue/rebuild.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The linked browsing controls of the main window: drive selector, directory list, filter
 // selector and the hidden file list. Directories are read with their names' raw bytes.

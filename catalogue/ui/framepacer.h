@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lets repaints through at most once per display frame, by a monotonic clock: long work
 // updates its status far more often than a screen can show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "speedbutton.h"
 
 #include <QPainter>

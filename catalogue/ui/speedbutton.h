@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A flat-faced push button with a small picture left of its caption, taking no focus.
 #include <QAbstractButton>

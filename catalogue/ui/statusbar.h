@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The status bar of the main window and the progress bar that lies in front of it.
 #include <QProgressBar>

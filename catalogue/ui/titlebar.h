@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The painted title bar of a frameless window: a gradient from black to the caption colour,
 // the caption in white, no buttons. Dragging it moves the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a user drives it: through its window handle, on real directories.
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # skarvello-cli list on a real directory of made-up samples: rows, escapes, errors, exit codes.
 set -eu
 make_samples=$1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands ask of the system before they run, and how the progress line reads.
 #include "cli/commands.h"
 #include "cli/progressline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli list, run as a script runs it: the exact names back from the output.
 #include <gtest/gtest.h>
 

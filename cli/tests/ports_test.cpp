@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skarvello-cli ports, run as a user runs it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a script does with a field of skarvello-cli's output: "\\" and "\xHH" undone, nothing
 // else, so that a test shows the exact bytes come back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the sender's software per byte, against a simulated unit that answers at once.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register-level behaviour of the link: synchronisation, toggle handshake, waits, port choice.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paced port: the same accesses as its inner port, each held for at least the pace.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the printer ports in /proc and /sys, and probing one.
 #include <gtest/gtest.h>
 

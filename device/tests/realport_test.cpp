@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real printer port where the kernel refuses the grant, as on machines without one.
 #include <gtest/gtest.h>
 

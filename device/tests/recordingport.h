@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A port that logs every register access and answers reads from a script, for the tests that
 // need the exact order of accesses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated unit: what it records, and the faults it notices.
 #include <gtest/gtest.h>
 

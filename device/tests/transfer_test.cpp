@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole transfers: the bytes on the wire, the events, the file handling and the refusals.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images in the other byte orders, converted to the unit's order while they are sent.
 #include <gtest/gtest.h>
 

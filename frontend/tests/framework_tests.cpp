@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared window idioms: highlight labels, the Close rules, the top-level report.
 #include <QLineEdit>
 #include <QTest>

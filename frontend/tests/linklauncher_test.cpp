@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link launcher, with the port revoke and the exec replaced by steps that report to a pipe.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window, with the simulated unit on the port.
 #include <QCryptographicHash>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # /init of the virtual PC. Runs the cases of the suite named on the kernel command line
 # (vmsuite=...), each one's output and exit status between markers for run.sh to check,
 # then powers off. Nothing is checked here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // portprobe: what the virtual PC checks about the port grant that skarvello-cli does not show.
 //   portprobe caps BASE       grant BASE, then the capability sets the process is left with
 //   portprobe wait BASE FILE  grant BASE, then how long a delivery of FILE takes to give up

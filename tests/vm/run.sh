@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots a virtual PC (qemu's PC with its printer port at 0x378, Debian's kernel) with the
 # programs in an initramfs, once plainly and once with the kernel in lockdown, and checks what
 # the cases of init.sh printed there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Brings what the virtual PC needs: qemu, busybox, setcap and cpio as Debian packages, and the
 # kernel of Debian's linux-image-amd64 (only its vmlinuz, kept in CACHE_DIR; its modules are
 # never installed). Usage: setup.sh CACHE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The helpers other tests stand on: a fault here would show as a fault of the code under test.
 #include "testsupport/childprocess.h"
 #include "testsupport/descriptors.h"
