@@ -13,7 +13,7 @@
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 #include "cli/commands.h"
-#include "cli/escape.h"
+#include "base/escape.h"
 #include "cli/output.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "cli/escape.h"
+#include "base/escape.h"
 
 namespace {
 
