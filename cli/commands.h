@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The commands of skarvello-cli. Each is read and checked first, then run: main() asks for
-// the printer port registers a command needs and gives up every capability in between, so
-// that nothing runs, not even the help text's output, while the process holds them.
+// The commands of skarvello-cli. Each is read and checked first, with no capability in effect,
+// then run: main() asks for the printer port registers a command needs and gives up every
+// capability in between, so that nothing runs, not even the help text's output, while the
+// process holds one.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -26,6 +26,9 @@ void HoldStandardDescriptors()
 
 int main(int argc, char** argv)
 {
+    // Before anything reads or opens a thing: a capability of the program's file stays out of
+    // effect until the grant.
+    HoldCapabilitiesBack();
     HoldStandardDescriptors();
     const TCommandLine Top = TopParser();
     const TParsedArgs Parsed = Top.Parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -58,7 +61,7 @@ int main(int argc, char** argv)
                     }};
     }
 
-    // Before anything else runs: the registers this run needs, then every capability given up.
+    // The registers this run needs, then every capability given up, before the command runs.
     GrantPortAccess(Prepared.Ports);
 
     try {

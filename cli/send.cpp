@@ -19,6 +19,7 @@
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
+#include "device/portpermit.h"
 #include "device/simunit.h"
 
 namespace {
@@ -283,6 +284,12 @@ TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
     const TParsedArgs Args = Parser().Parse(Words);
     TSendOptions O;
     if (auto Done = HelpOrUsageError(Parser(), Args, CheckSendArgs(Args, O))) return *Done;
+    if (!O.Simulate)
+        if (std::optional<std::string> Refused = PortRefusal(O.Base, ThisProcessPortPermission()))
+            return {{}, [Refused = std::move(*Refused)] {
+                        ReportError(Refused);
+                        return 1;
+                    }};
     return {O.Simulate ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
             [O] { return RunSend(O); }};
 }

@@ -2,6 +2,8 @@
 #include "lptaccess.h"
 
 #include <cap-ng.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 
 #include "base/exceptions.h"
 #include "base/portaddress.h"
@@ -21,27 +23,64 @@
 
 namespace {
 
+// The registers of a port that the handshake uses: data and control. The status register
+// (Base + 1) is read by nothing, and on some addresses the register after a base resets the
+// machine, so it is never asked for.
+constexpr std::uint16_t GrantedOffsets[] = {0, 2};
+
 struct TGrant {
-    std::uint16_t Base;
-    int Error; // 0: granted
+    std::uint16_t Address; // one register
+    int Error;             // 0: granted
 };
 
-std::vector<TGrant>& Grants()
-{
-    static std::vector<TGrant> List;
-    return List;
-}
-
-// The granted bases again, in storage that RevokePortAccess may read in a forked child.
-constexpr std::size_t MaxGranted = 64;
-std::uint16_t Granted[MaxGranted];
-std::size_t GrantedCount = 0;
+// Every register asked for, however many. At namespace scope, so that RevokePortAccess reads it
+// in a forked child without a guard of a local static.
+std::vector<TGrant> GrantList;
+std::vector<TGrant>& Grants() { return GrantList; }
 
 const TGrant* GrantFor(std::uint16_t Address)
 {
     for (const TGrant& G : Grants())
-        if (Address >= G.Base && Address - G.Base < 3) return &G;
+        if (G.Address == Address) return &G;
     return nullptr;
+}
+
+bool StartedByRoot() { return ::getuid() == 0; }
+
+[[noreturn]] void RefuseToRun(const char* Why)
+{
+    std::fprintf(stderr, "Cannot %s; refusing to run with them.\n", Why);
+    std::_Exit(1);
+}
+
+bool AnyEffective()
+{
+    for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap)
+        if (capng_have_capability(CAPNG_EFFECTIVE, Cap)) return true;
+    return false;
+}
+
+// CAP_SYS_RAWIO in or out of the effective set, where it is permitted (without it, there is
+// nothing to change). False when the set could not be changed.
+bool SetRawIoEffective(bool On)
+{
+    if (capng_get_caps_process() != 0) return false;
+    if (!capng_have_capability(CAPNG_PERMITTED, CAP_SYS_RAWIO)) return true;
+    if (capng_update(On ? CAPNG_ADD : CAPNG_DROP, CAPNG_EFFECTIVE, CAP_SYS_RAWIO) != 0) return false;
+    return capng_apply(CAPNG_SELECT_CAPS) == 0;
+}
+
+void DropEveryCapability()
+{
+    // Without CAP_SETPCAP the bounding set cannot be cleared, which is no reason to fail.
+    capng_clear(CAPNG_SELECT_ALL);
+    if (capng_apply(CAPNG_SELECT_ALL) != 0) {
+        capng_clear(CAPNG_SELECT_CAPS);
+        capng_apply(CAPNG_SELECT_CAPS);
+    }
+    if (capng_get_caps_process() != 0 || capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
+        capng_have_permitted_capabilities() != CAPNG_NONE)
+        RefuseToRun("give up the process's capabilities after the printer port grant");
 }
 
 std::string OwnBinary()
@@ -67,49 +106,51 @@ std::string LockdownMode(const std::string& File)
 [[noreturn]] void RaiseNoAccess(std::uint16_t Address)
 {
     const TGrant* G = GrantFor(Address);
-    throw Exception(G == nullptr ? PortRefusalMessage(Address, 0) : PortRefusalMessage(G->Base, G->Error));
+    const auto Base = static_cast<std::uint16_t>(Address & ~3u);
+    throw Exception(PortRefusalMessage(Base, G == nullptr ? 0 : G->Error));
 }
 
 } // namespace
 
+void HoldCapabilitiesBack()
+{
+    if (StartedByRoot()) return;
+    if (capng_get_caps_process() != 0) RefuseToRun("read the process's capabilities");
+    for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap) capng_update(CAPNG_DROP, CAPNG_EFFECTIVE, Cap);
+    if (capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 || AnyEffective())
+        RefuseToRun("keep the process's capabilities out of effect");
+}
+
 void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
 {
-    for (std::uint16_t Base : Bases) {
-        int Error = ENOSYS;
+    const bool Root = StartedByRoot();
+    // A core dump or a debugger attached by the user would reach the granted process.
+    if (!Bases.empty()) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const bool Raised = Root || SetRawIoEffective(true);
+    for (std::uint16_t Base : Bases)
+        for (std::uint16_t Offset : GrantedOffsets) {
+            const auto Address = static_cast<std::uint16_t>(Base + Offset);
+            int Error = ENOSYS;
 #ifdef SKARVELLO_HAVE_PORT_IO
-        Error = ::ioperm(Base, 3, 1) == 0 ? 0 : errno;
+            Error = ::ioperm(Address, 1, 1) == 0 ? 0 : errno;
 #endif
-        bool Known = false;
-        for (TGrant& G : Grants())
-            if (G.Base == Base) {
-                G.Error = Error;
-                Known = true;
-            }
-        if (!Known) Grants().push_back({Base, Error});
-        if (Error == 0 && GrantedCount < MaxGranted) Granted[GrantedCount++] = Base;
-    }
-    // The grant stays with the process; the capability must not, or anything loaded later
-    // (plugins a user's environment can point anywhere) could use it. Without CAP_SETPCAP
-    // the bounding set cannot be cleared, which is no reason to fail.
-    capng_clear(CAPNG_SELECT_ALL);
-    if (capng_apply(CAPNG_SELECT_ALL) != 0) {
-        capng_clear(CAPNG_SELECT_CAPS);
-        capng_apply(CAPNG_SELECT_CAPS);
-    }
-    // Going on with the capability would be the very hand-over the drop exists to prevent.
-    if (capng_get_caps_process() != 0 || capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
-        capng_have_permitted_capabilities() != CAPNG_NONE) {
-        std::fputs("Cannot give up the process's capabilities after the printer port grant; "
-                   "refusing to run with them.\n",
-                   stderr);
-        std::_Exit(1);
-    }
+            bool Known = false;
+            for (TGrant& G : Grants())
+                if (G.Address == Address) G.Error = Error, Known = true;
+            if (!Known) Grants().push_back({Address, Error});
+        }
+    if (Root) return;
+    // The grant stays with the process; the capability must not, or anything the process does
+    // afterwards could use it.
+    if (Raised) SetRawIoEffective(false);
+    DropEveryCapability();
 }
 
 void RevokePortAccess()
 {
 #ifdef SKARVELLO_HAVE_PORT_IO
-    for (std::size_t I = 0; I < GrantedCount; ++I) ::ioperm(Granted[I], 3, 0);
+    for (const TGrant& G : GrantList)
+        if (G.Error == 0) ::ioperm(G.Address, 1, 0);
 #endif
 }
 

@@ -7,20 +7,28 @@
 
 #include "portio.h"
 
-// Asks the kernel for the three registers of each base address, then gives up every
-// capability of the process. Call first thing in main(); only the constructors of shared
-// libraries run before it.
-// Never throws: a refused grant is remembered and reported at the port's first use. Where
-// the capabilities cannot be given up, it says so on standard error and ends the process.
+// The first act of a program that may carry CAP_SYS_RAWIO on its file: every capability leaves
+// the effective set and stays only permitted, so that nothing the program reads or runs before
+// the grant (its arguments, settings, /proc and /sys) meets an effective capability. A process
+// started by root (real uid 0) keeps root's powers. Where the set cannot be changed, it says
+// so on standard error and ends the process.
+void HoldCapabilitiesBack();
+
+// Asks the kernel for the data register (Base) and the control register (Base + 2) of each base,
+// two one-register grants, with CAP_SYS_RAWIO effective around the ioperm calls alone. Then,
+// unless the process was started by root, gives up every capability; and while a grant is held
+// the process is not dumpable. Call after HoldCapabilitiesBack, once the port is worked out.
+// Never throws: a refused grant is remembered and reported at the port's first use. Where the
+// capabilities cannot be given up, it says so on standard error and ends the process.
 void GrantPortAccess(const std::vector<std::uint16_t>& Bases);
 
-// Gives back every port that GrantPortAccess obtained (ioperm(Base, 3, 0) needs no privilege).
-// The kernel keeps the grant across fork and execve: a child calls this before it runs another
-// program. Async-signal-safe, so it may run between fork and exec.
+// Gives back every register that GrantPortAccess obtained (no privilege needed). The kernel keeps
+// the grant across fork and execve: a child calls this before it runs another program.
+// Async-signal-safe, so it may run between fork and exec.
 void RevokePortAccess();
 
-// 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when
-// no grant covering Address was asked for.
+// 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when no
+// grant of that register was asked for (the status register, Base + 1, never is).
 int PortAccessError(std::uint16_t Address);
 
 // The report of a refused grant of the port at Base (Error: 0 for one not asked for at start):

@@ -5,6 +5,7 @@
 #include "cli/tests/unescape.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -90,14 +91,17 @@ TEST(CliList, ByteOrderField)
     EXPECT_EQ(Orders, "v64 z64 n64 - - ");
 }
 
-// A file the probe cannot read still has its row; the status and one line say so. The program
-// runs without capabilities, so the locked file is unreadable when the tests run as root too.
+// A file the probe cannot read still has its row; the status and one line say so. A run by root
+// keeps root's powers, so there the program runs with none (setpriv clears the bounding set).
 TEST(CliList, UnreadableFilesFailWithACount)
 {
     TScratchDir Dir;
     Dir.Write("a.v64", MakeImage(TByteOrder::Unit, "FINE                "));
     for (const char* Name : {"b.v64", "c.v64"}) ASSERT_EQ(::chmod(Dir.Write(Name, "x").c_str(), 0), 0);
-    const TRunResult R = List({"list", Dir.Path()});
+    const TRunResult R =
+        ::geteuid() != 0
+            ? List({"list", Dir.Path()})
+            : RunProgram("setpriv", {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI, "list", Dir.Path()});
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Err, "2 files could not be read.\n");
     const std::vector<std::string> Lines = Split(R.Out, '\n');

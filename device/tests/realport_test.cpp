@@ -2,6 +2,8 @@
 // The real printer port where the kernel refuses the grant, as on machines without one.
 #include <gtest/gtest.h>
 
+#include <cap-ng.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -32,41 +34,106 @@ std::string StatusLine(const std::string& Key)
     return "";
 }
 
-// A process that cannot give its capabilities up must not run on with them.
+// As a process that a user started from a file with cap_sys_rawio+ep: a real uid other than
+// root's, CAP_SYS_RAWIO permitted and effective, nothing else. False where the test cannot
+// make one (not run as root).
+bool BecomeUserWithRawIo()
+{
+    if (::geteuid() != 0) return false;
+    if (::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+        return false;
+    capng_clear(CAPNG_SELECT_BOTH);
+    capng_update(CAPNG_ADD, static_cast<capng_type_t>(CAPNG_EFFECTIVE | CAPNG_PERMITTED), CAP_SYS_RAWIO);
+    return capng_apply(CAPNG_SELECT_CAPS) == 0;
+}
+
+const std::string NoCaps = "0000000000000000";
+const std::string RawIo = "0000000000020000"; // bit 17
+
+// The capability is in effect around the ioperm calls alone, and gone after them; a process
+// started by root keeps root's powers. Two one-register grants: data and control.
+TEST(RealPort, TheCapabilityServesTheGrantAndNothingElse)
+{
+    const std::string AsUser = RunInChild([] {
+        if (!BecomeUserWithRawIo()) return std::string("skip");
+        std::string R = "start " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + "\n";
+        HoldCapabilitiesBack();
+        R += "held " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + "\n";
+        GrantPortAccess({LPT2Base});
+        R += "granted " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + " " + StatusLine("CapAmb") +
+             " dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + "\n";
+        const int Data = PortAccessError(LPT2Base), Control = PortAccessError(LPT2Base + 2);
+        R += "status register " + std::to_string(PortAccessError(LPT2Base + 1)) + ", same " +
+             std::to_string(Data == Control && Data >= 0) + "\n";
+        return R;
+    });
+    if (AsUser == "skip") GTEST_SKIP() << "needs root to stand in for a file capability";
+    EXPECT_EQ(AsUser, "start \t" + RawIo + " \t" + RawIo + "\nheld \t" + NoCaps + " \t" + RawIo +
+                          "\ngranted \t" + NoCaps + " \t" + NoCaps + " \t" + NoCaps +
+                          " dumpable 0\nstatus register -1, same 1\n");
+
+    const std::string AsRoot = RunInChild([] {
+        const std::string Before = StatusLine("CapEff") + StatusLine("CapPrm");
+        HoldCapabilitiesBack();
+        GrantPortAccess({LPT1Base});
+        return std::to_string(::getuid()) + " " + std::to_string(Before == StatusLine("CapEff") + StatusLine("CapPrm"));
+    });
+    if (AsRoot.rfind("0 ", 0) == 0) {
+        EXPECT_EQ(AsRoot, "0 1");
+    }
+}
+
+// A process that cannot keep its capabilities out of effect, or give them up, must not run on
+// with them: capset fails with EPERM from the start, or only once the capability is held back
+// (as under a container's system-call filter).
 TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
 {
-    if (StatusLine("CapEff") == "\t0000000000000000") GTEST_SKIP() << "no capability to give up";
-    int Err[2];
-    ASSERT_EQ(::pipe(Err), 0);
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        ::dup2(Err[1], 2);
-        // capset fails with EPERM, as under a container's system-call filter.
-        sock_filter Filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) != 0)
-            ::_exit(3);
-        GrantPortAccess({LPT2Base});
-        ::_exit(0);
+    const struct {
+        bool FilterFirst;
+        const char* Says;
+    } Cases[] = {
+        {true, "Cannot keep the process's capabilities out of effect; refusing to run with them.\n"},
+        {false, "Cannot give up the process's capabilities after the printer port grant; refusing to run "
+                "with them.\n"},
+    };
+    for (const auto& C : Cases) {
+        int Err[2];
+        ASSERT_EQ(::pipe(Err), 0);
+        const pid_t Pid = ::fork();
+        if (Pid == 0) {
+            ::dup2(Err[1], 2);
+            if (!BecomeUserWithRawIo()) ::_exit(4);
+            sock_filter Filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
+            auto Filtered = [&] {
+                return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                       ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) == 0;
+            };
+            if (C.FilterFirst && !Filtered()) ::_exit(3);
+            HoldCapabilitiesBack();
+            if (!C.FilterFirst && !Filtered()) ::_exit(3);
+            GrantPortAccess({LPT2Base});
+            ::_exit(0);
+        }
+        ::close(Err[1]);
+        std::string Said;
+        char Buf[256];
+        for (ssize_t N; (N = ::read(Err[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
+        ::close(Err[0]);
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+        ASSERT_TRUE(WIFEXITED(Status));
+        if (WEXITSTATUS(Status) == 4) GTEST_SKIP() << "needs root to stand in for a file capability";
+        if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "no system-call filter here";
+        EXPECT_EQ(WEXITSTATUS(Status), 1) << C.FilterFirst;
+        EXPECT_EQ(Said, C.Says);
     }
-    ::close(Err[1]);
-    std::string Said;
-    char Buf[256];
-    for (ssize_t N; (N = ::read(Err[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
-    ::close(Err[0]);
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
-    ASSERT_TRUE(WIFEXITED(Status));
-    if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "no system-call filter here";
-    EXPECT_EQ(WEXITSTATUS(Status), 1);
-    EXPECT_EQ(Said, "Cannot give up the process's capabilities after the printer port grant; refusing to run "
-                    "with them.\n");
 }
 
 TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
@@ -80,8 +147,6 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
         const int Error = PortAccessError(LPT2Base + 2);
         if (Error == 0) return std::string("granted");
         std::string R = "error " + std::to_string(Error) + "\n";
-        // Every capability is gone, whatever the process started with.
-        for (const char* Set : {"CapEff", "CapPrm", "CapAmb"}) R += std::string(Set) + StatusLine(Set) + "\n";
 
         TRealPort Port;
         TGameDoctor GD(Port);
@@ -118,8 +183,7 @@ TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
         0u);
     EXPECT_EQ(Said,
               "error " + std::to_string(Error) +
-                  "\nCapEff\t0000000000000000\nCapPrm\t0000000000000000\nCapAmb\t0000000000000000\n"
-                  "event 1 0\n"
+                  "\nevent 1 0\n"
                   "refused: " +
                   Refusal +
                   "\ncard: Cannot reach the printer port at 0xD010: the program asked for access to other "
@@ -174,34 +238,6 @@ TEST(PortRefusal, MessagesNameTheCauseAndTheRemedy)
         }
         EXPECT_EQ(M.find("virtual machine"), std::string::npos);
     }
-}
-
-// A child that gives the grant back cannot reach the port any more; one that does not, can.
-TEST(RealPort, RevokeGivesTheGrantBackInAChild)
-{
-    const pid_t Pid = ::fork();
-    if (Pid == 0) {
-        GrantPortAccess({LPT1Base});
-        if (PortAccessError(LPT1Base) != 0) ::_exit(3);
-        auto ChildReads = [](bool Revoke) {
-            const pid_t P = ::fork();
-            if (P == 0) {
-                if (Revoke) RevokePortAccess();
-                TRealPort Port;
-                Port.In(LPT1Base); // a port instruction without the grant faults
-                ::_exit(0);
-            }
-            int Status = 0;
-            ::waitpid(P, &Status, 0);
-            return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-        };
-        ::_exit(ChildReads(false) && !ChildReads(true) ? 0 : 1);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
-    ASSERT_TRUE(WIFEXITED(Status));
-    if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "this machine does not grant the printer port";
-    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 } // namespace

@@ -141,6 +141,7 @@ int Launch(std::uint16_t Base)
 
 int main(int argc, char** argv)
 {
+    HoldCapabilitiesBack();
     if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
         std::fputs(
             "usage: portprobe caps|peek|inherited|handed|launch ADDRESS, portprobe wait ADDRESS FILE\n",

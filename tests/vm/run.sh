@@ -113,7 +113,8 @@ check main events 1 +gdaSynchronizing -gdaSynchronized "+$timeout_text" "+$unit_
 check main data-after-events 0 "+0x378: 0xAA"
 check main ports 0 %$'^0x0378\t.*\tanswers$' %$'^0x0278\t.*\t(no answer|not reachable)' \
   %$'^0x03BC\t.*\t(no answer|not reachable)'
-check main caps-root 0 "+grant 0x378: granted" "${nocaps[@]}"
+# Root keeps root's own powers; only a capability that came from the file is given up.
+check main caps-root 0 "+grant 0x378: granted" %$'^CapEff:\t0*[1-9a-f]'  "-CapEff:"$'\t'"0000000000000000"
 check main handed 0 "+reading 0x378" %'^0x378: 0x[0-9A-F]{2}$' "+child: exit 0"
 check main launch 0 %'^parent: 0x378: 0x[0-9A-F]{2}$'
 check main opener 0 "+opened https://skarvello.example.org/" "+reading 0x378" "+status 139" "-0x378: 0x"
