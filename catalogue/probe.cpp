@@ -87,15 +87,15 @@ void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row)
     Row.Order = Order;
 }
 
-TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName)
+TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts)
 {
     TCatalogueRow Row;
-    Row.FileNameText = ListedNameText(ListedName);
     try {
         ProbeOpenedFile(DirFd, Name, Row);
     } catch (const EInOutError& E) {
-        return ErrorRow(ListedName, E.ErrorCode);
+        return ErrorRow(ListedName, E.ErrorCode, Texts);
     }
+    if (Texts == TRowTexts::All) Row.FileNameText = ListedNameText(ListedName);
     return Row;
 }
 
@@ -135,22 +135,23 @@ QString TrimSystemMessage(const QString& Message)
     return Message.left(End);
 }
 
-TCatalogueRow ErrorRow(const std::string& ListedName, int Code)
+TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts)
 {
     TCatalogueRow Row;
-    Row.FileNameText = ListedNameText(ListedName);
+    if (Texts == TRowTexts::All) Row.FileNameText = ListedNameText(ListedName);
+    Row.Error = true;
     Row.GameNameText = QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
                        TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
     Row.BitsText = QStringLiteral("-- MBIT");
     return Row;
 }
 
-TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName)
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts)
 {
-    return ProbeAt(DirFd, ListedName, ListedName);
+    return ProbeAt(DirFd, ListedName, ListedName, Texts);
 }
 
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
 {
-    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName);
+    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName, TRowTexts::All);
 }

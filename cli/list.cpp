@@ -30,10 +30,6 @@ std::string Escaped(const QString& Text)
     return EscapeName(std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
 }
 
-// The probe marks a file it could not read only by its texts: no image's bits text is this one
-// (those read "N MBit").
-bool IsErrorRow(const TCatalogueRow& Row) { return Row.BitsText == QLatin1StringView("-- MBIT"); }
-
 int RunList(const std::string& Directory, const std::string& Mask)
 {
     std::vector<std::string> Names;
@@ -53,8 +49,8 @@ int RunList(const std::string& Directory, const std::string& Mask)
     // within a fraction of a second all the same.
     auto LastFlush = std::chrono::steady_clock::now();
     for (const std::string& Name : Names) {
-        const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name);
-        if (IsErrorRow(Row)) ++Unreadable;
+        const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name, TRowTexts::WithoutFileName);
+        if (Row.Error) ++Unreadable;
         Out.Text(EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' + Escaped(Row.BitsText) + '\t' +
                  ByteOrderName(Row.Order) + '\n');
         if (const auto Now = std::chrono::steady_clock::now();

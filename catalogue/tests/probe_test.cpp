@@ -223,6 +223,7 @@ TEST(ProbeOrder, FromTheSignatureBytes)
         TCatalogueRow Row = ProbeImageFile("o.z64", Dir.Path() + "/");
         EXPECT_EQ(Row.Order, C.Order);
         EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
+        EXPECT_FALSE(Row.Error);
     }
     // An error row has no order, even when the file's first bytes were read before it failed.
     Dir.MakeDirectory("folder.v64");
@@ -255,9 +256,34 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
         EXPECT_EQ(Row.FileNameText, ListedNameText(C.Listed));
         EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
         EXPECT_EQ(Row.BitsText, Latin("-- MBIT"));
+        EXPECT_TRUE(Row.Error);
     }
     // The next probe starts afresh.
-    EXPECT_EQ(ProbeImageFile("present.v64", Dir.Path() + "/").GameNameText, Latin("NAME                "));
+    const TCatalogueRow Next = ProbeImageFile("present.v64", Dir.Path() + "/");
+    EXPECT_EQ(Next.GameNameText, Latin("NAME                "));
+    EXPECT_FALSE(Next.Error);
+}
+
+// list's rows: the window's texts and flag, only without the capitalised name.
+TEST(ProbeErrors, RowsWithoutTheFileNameTextAreOtherwiseTheSame)
+{
+    TScratchDir Dir;
+    Dir.Write("present.v64", MakeImage(TByteOrder::Unit, "NAME                "));
+    Dir.MakeDirectory("folder.v64");
+    const int DirFd = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(DirFd, 0);
+    for (const char* Name : {"present.v64", "folder.v64", "gone.v64"}) {
+        SCOPED_TRACE(Name);
+        const TCatalogueRow Full = ProbeImageFile(DirFd, Name);
+        const TCatalogueRow Bare = ProbeImageFile(DirFd, Name, TRowTexts::WithoutFileName);
+        EXPECT_EQ(Full.FileNameText, ListedNameText(Name));
+        EXPECT_EQ(Bare.FileNameText, QString());
+        EXPECT_EQ(Bare.GameNameText, Full.GameNameText);
+        EXPECT_EQ(Bare.BitsText, Full.BitsText);
+        EXPECT_EQ(Bare.Order, Full.Order);
+        EXPECT_EQ(Bare.Error, Full.Error);
+    }
+    ::close(DirFd);
 }
 
 TEST(ProbeErrors, UnreadableFile)
