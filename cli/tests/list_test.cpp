@@ -2,7 +2,7 @@
 // skarvello-cli list, run as a script runs it: the exact names back from the output.
 #include <gtest/gtest.h>
 
-#include "cli/tests/unescape.h"
+#include "testsupport/unescape.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/unescape.h"
+#include "testsupport/unescape.h"
 
 namespace {
 
