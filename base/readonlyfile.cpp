@@ -4,7 +4,9 @@
 #include "base/exceptions.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,26 @@ int OpenAt(int DirFd, const char* Name)
 }
 
 } // namespace
+
+int OpenDirectoryPath(const std::string& Path)
+{
+    std::string_view Rest(Path);
+    int Fd = AT_FDCWD;
+    do {
+        std::string_view Piece = Rest;
+        if (Piece.size() >= PATH_MAX) {
+            const std::size_t Cut = Rest.rfind('/', PATH_MAX - 2);
+            if (Cut != std::string_view::npos) Piece = Rest.substr(0, Cut + 1);
+        }
+        const int Next = ::openat(Fd, std::string(Piece).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int Code = errno;
+        if (Fd != AT_FDCWD) ::close(Fd);
+        if (Next < 0) Raise(Code);
+        Fd = Next;
+        Rest.remove_prefix(Piece.size());
+    } while (!Rest.empty());
+    return Fd;
+}
 
 TReadOnlyFile::TReadOnlyFile(const std::string& Path) : FFd(OpenAt(AT_FDCWD, Path.c_str())) {}
 

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// Opens the directory Path, one piece at a time, each piece shorter than PATH_MAX and ending at
+// a separator, so only a single name longer than the system allows fails for its length.
+// Returns the descriptor (the caller closes it); raises EInOutError.
+int OpenDirectoryPath(const std::string& Path);
+
 class TReadOnlyFile {
 public:
     explicit TReadOnlyFile(const std::string& Path);

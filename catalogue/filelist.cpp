@@ -2,6 +2,7 @@
 #include "catalogue/filelist.h"
 
 #include "base/exceptions.h"
+#include "base/readonlyfile.h"
 #include "catalogue/probe.h"
 
 #include <QString>
@@ -74,28 +75,6 @@ bool AnyPattern(std::string_view Mask, TUse Use)
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
     throw EInOutError(Code, "Cannot read directory " + Directory + ": " + std::strerror(Code));
-}
-
-// Opens Path one piece at a time, each piece shorter than PATH_MAX and ending at a separator,
-// so only a single name longer than the system allows fails for its length.
-int OpenDirectoryPath(const std::string& Path)
-{
-    std::string_view Rest(Path);
-    int Fd = AT_FDCWD;
-    do {
-        std::string_view Piece = Rest;
-        if (Piece.size() >= PATH_MAX) {
-            const std::size_t Cut = Rest.rfind('/', PATH_MAX - 2);
-            if (Cut != std::string_view::npos) Piece = Rest.substr(0, Cut + 1);
-        }
-        const int Next = ::openat(Fd, std::string(Piece).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int Code = errno;
-        if (Fd != AT_FDCWD) ::close(Fd);
-        if (Next < 0) throw EInOutError(Code, std::strerror(Code));
-        Fd = Next;
-        Rest.remove_prefix(Piece.size());
-    } while (!Rest.empty());
-    return Fd;
 }
 
 class TDirectory {
