@@ -2,7 +2,6 @@
 // skarvello: the windowed program.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <cstdint>
@@ -23,30 +22,6 @@
 #include "version.h"
 
 namespace {
-
-// A Wayland compositor places every top-level window itself, so the command menu would not open
-// beside "DD" and nothing would be centred. Where an X server is at hand (XWayland), the program
-// runs on it; the user's own choice of platform always wins. Without one the program would only
-// fail inside Qt, so it says why and ends. The reason, or nothing when the program can go on.
-std::optional<std::string> WaylandWithoutX(const std::vector<std::string>& QtOptions)
-{
-    const auto Set = [](const char* Name) {
-        const char* Value = std::getenv(Name);
-        return Value != nullptr && *Value != '\0';
-    };
-    const bool Wayland =
-        Set("WAYLAND_DISPLAY") || (std::getenv("XDG_SESSION_TYPE") != nullptr &&
-                                   std::string(std::getenv("XDG_SESSION_TYPE")) == "wayland");
-    if (!Wayland || Set("QT_QPA_PLATFORM") ||
-        std::find(QtOptions.begin(), QtOptions.end(), "-platform") != QtOptions.end())
-        return std::nullopt;
-    if (!Set("DISPLAY"))
-        return std::string("this Wayland session has no X server (DISPLAY is not set). The program places "
-                           "its own windows, which Wayland does not allow; start XWayland, or set "
-                           "QT_QPA_PLATFORM=wayland to run with the windows where the compositor puts them.");
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return std::nullopt;
-}
 
 // Qt's X11 plug-in talks to the session bus (accessibility), and libdbus, finding none, starts
 // one with dbus-launch: that daemon and every service it starts would hold the port grant. A
@@ -86,7 +61,7 @@ int main(int argc, char** argv)
     const bool Simulate = Plan.Simulate;
     if (!Simulate) KeepDBusFromStartingABus();
 
-    if (const std::optional<std::string> Refused = WaylandWithoutX(Args.PassOn)) {
+    if (const std::optional<std::string> Refused = PrepareDisplay(Args)) {
         std::fprintf(stderr, "skarvello: %s\n", Refused->c_str());
         return 1;
     }

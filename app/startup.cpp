@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "device/gdsend.h"
 #include "frontend/prefs.h"
@@ -28,6 +32,39 @@ const char* const HelpText =
     "                     passed on to Qt\n"
     "  -h, --help         show this help and end\n"
     "  --version          show the version and end\n";
+
+// A name from the environment goes into the message as text, not as terminal controls.
+std::string Shown(const std::string& Name)
+{
+    std::string S;
+    for (const unsigned char C : Name) {
+        if (C < 0x20 || C == 0x7F || C == '\\') {
+            char Hex[5];
+            std::snprintf(Hex, sizeof Hex, "\\x%02X", C);
+            S += Hex;
+        } else {
+            S += char(C);
+        }
+    }
+    return "\"" + S + "\"";
+}
+
+// Whether every plug-in a platform setting ("xcb", "xcb:option", "wayland;xcb") names is
+// the X11 one: then nothing but an X server can show the windows.
+bool OnlyX11(const std::string& Platform)
+{
+    std::size_t Start = 0;
+    while (Start <= Platform.size()) {
+        std::size_t End = Platform.find(';', Start);
+        if (End == std::string::npos) End = Platform.size();
+        const std::string Entry = Platform.substr(Start, End - Start);
+        if (Entry.substr(0, Entry.find(':')) != "xcb") return false;
+        Start = End + 1;
+    }
+    return true;
+}
+
+const char* const WithoutADisplay = "or use skarvello-cli for work without a display";
 
 } // namespace
 
@@ -97,4 +134,71 @@ TStartPlan PlanStart(const TParsedArgs& Args, const TPortSources& Sources)
     std::sort(Plan.Ports.begin(), Plan.Ports.end());
     Plan.Ports.erase(std::unique(Plan.Ports.begin(), Plan.Ports.end()), Plan.Ports.end());
     return Plan;
+}
+
+TDisplayEnv DisplayEnvironment()
+{
+    const auto Get = [](const char* Name) {
+        const char* Value = std::getenv(Name);
+        return std::string(Value ? Value : "");
+    };
+    return {Get("DISPLAY"), Get("WAYLAND_DISPLAY"), Get("XDG_SESSION_TYPE"), Get("QT_QPA_PLATFORM")};
+}
+
+TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env,
+                         const std::function<bool(const std::string& Display)>& XServerAnswers)
+{
+    TDisplayPlan Plan;
+    std::string Platform = Args.Text("platform").value_or("");
+    if (Platform.empty()) Platform = Env.Platform;
+    std::string XDisplay = Args.Text("display").value_or("");
+    if (XDisplay.empty()) XDisplay = Env.Display;
+    const bool Wayland = !Env.WaylandDisplay.empty() || Env.SessionType == "wayland";
+
+    if (!Platform.empty() && !OnlyX11(Platform)) return Plan;
+    if (Platform.empty() && Wayland) {
+        // A Wayland compositor places every top-level window itself, so the command menu
+        // would not open beside "DD" and nothing would be centred: the windows go to the
+        // session's X server (XWayland).
+        if (XDisplay.empty()) {
+            Plan.Refusal = std::string("this Wayland session has no X server (DISPLAY is not set), and the "
+                                       "program places its own windows, which Wayland does not allow; start "
+                                       "XWayland or name an X display with -display, run with -platform "
+                                       "wayland to let the compositor place the windows, ") +
+                           WithoutADisplay;
+            return Plan;
+        }
+        Plan.Platform = "xcb";
+    }
+    if (XDisplay.empty()) {
+        Plan.Refusal = std::string("no display to show the windows on (") +
+                       (Platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                         : "DISPLAY is not set") +
+                       "); name an X display with -display, " + WithoutADisplay;
+        return Plan;
+    }
+    if (!XServerAnswers(XDisplay))
+        Plan.Refusal = "cannot open the X display " + Shown(XDisplay) +
+                       ": no X server answers there, or it refused the connection; name another with "
+                       "-display, " +
+                       WithoutADisplay;
+    return Plan;
+}
+
+bool XServerAnswers(const std::string& Display)
+{
+    // The X11 plug-in connects with libxcb as well, with the same reading of the name and the
+    // same authorisation, so a display that answers here answers there.
+    xcb_connection_t* Connection = xcb_connect(Display.c_str(), nullptr);
+    const bool Answers = xcb_connection_has_error(Connection) == 0;
+    xcb_disconnect(Connection);
+    return Answers;
+}
+
+std::optional<std::string> PrepareDisplay(const TParsedArgs& Args)
+{
+    const TDisplayPlan Plan = PlanDisplay(Args, DisplayEnvironment(), XServerAnswers);
+    if (!Plan.Refusal.empty()) return Plan.Refusal;
+    if (!Plan.Platform.empty()) ::setenv("QT_QPA_PLATFORM", Plan.Platform.c_str(), 1);
+    return std::nullopt;
 }

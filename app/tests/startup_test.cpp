@@ -137,4 +137,61 @@ TEST_F(StartupOnTheRealPort, EveryPortADeliveryMayUseIsAskedForOnce)
     }
 }
 
+// Where the windows go, decided before Qt would abort without a display.
+TEST(Startup, TheWindowsGoWhereADisplayAnswersOrTheProgramSaysWhy)
+{
+    const std::string Live = ":4"; // the one X display that answers
+    struct TCase {
+        const char* Name;
+        TDisplayEnv Env;
+        std::vector<std::string> Args;
+        std::string Platform; // set for Qt; empty: Qt's own choice
+        const char* Refusal;  // a part of the line; nullptr: it runs
+        std::string Tried;    // the display asked about; empty: none
+    };
+    const TCase Cases[] = {
+        {"no display at all", {}, {}, "", "neither DISPLAY nor WAYLAND_DISPLAY is set", ""},
+        {"a dead DISPLAY", {":9", "", "", ""}, {}, "", "cannot open the X display \":9\"", ":9"},
+        {"a live DISPLAY", {Live, "", "", ""}, {}, "", nullptr, Live},
+        {"-display over a dead DISPLAY", {":9", "", "", ""}, {"-display", Live}, "", nullptr, Live},
+        {"Wayland with -display", {"", "wayland-0", "wayland", ""}, {"-display", Live}, "xcb", nullptr, Live},
+        {"Wayland with -platform", {"", "wayland-0", "wayland", ""}, {"-platform", "wayland"}, "", nullptr, ""},
+        {"Wayland with QT_QPA_PLATFORM", {"", "wayland-0", "", "offscreen"}, {}, "", nullptr, ""},
+        {"Wayland with XWayland", {Live, "wayland-0", "", ""}, {}, "xcb", nullptr, Live},
+        {"Wayland without X", {"", "wayland-0", "", ""}, {}, "", "Wayland session has no X server", ""},
+        {"a Wayland session by its type", {"", "", "wayland", ""}, {}, "", "Wayland session has no X server", ""},
+        {"Wayland with a dead X", {":9", "wayland-0", "", ""}, {}, "xcb", "cannot open the X display", ":9"},
+        {"-platform xcb without DISPLAY", {"", "wayland-0", "", ""}, {"-platform", "xcb"}, "", "DISPLAY is not set", ""},
+        {"QT_QPA_PLATFORM xcb, dead", {":9", "", "", "xcb:nograb"}, {}, "", "cannot open", ":9"},
+        {"-platform offscreen, no display", {}, {"-platform", "offscreen"}, "", nullptr, ""},
+        {"a fallback list", {}, {"-platform", "xcb;offscreen"}, "", nullptr, ""},
+        {"controls in the name", {"\x1b[2J", "", "", ""}, {}, "", "\"\\x1B[2J\"", "\x1b[2J"},
+    };
+    for (const TCase& C : Cases) {
+        std::string Tried;
+        const TDisplayPlan P = PlanDisplay(SkarvelloCommandLine().Parse(C.Args), C.Env, [&](const std::string& D) {
+            EXPECT_TRUE(Tried.empty()) << C.Name;
+            Tried = D;
+            return D == Live;
+        });
+        EXPECT_EQ(Tried, C.Tried) << C.Name;
+        EXPECT_EQ(P.Platform, C.Platform) << C.Name;
+        if (!C.Refusal) {
+            EXPECT_EQ(P.Refusal, "") << C.Name;
+            continue;
+        }
+        EXPECT_NE(P.Refusal.find(C.Refusal), std::string::npos) << C.Name << ": " << P.Refusal;
+        // One line that says what to do instead.
+        EXPECT_EQ(P.Refusal.find('\n'), std::string::npos) << C.Name;
+        EXPECT_NE(P.Refusal.find("-display"), std::string::npos) << C.Name;
+        EXPECT_NE(P.Refusal.find("skarvello-cli"), std::string::npos) << C.Name;
+    }
+}
+
+TEST(Startup, ADisplayWithoutAnXServerDoesNotAnswer)
+{
+    EXPECT_FALSE(XServerAnswers(":65000"));
+    EXPECT_FALSE(XServerAnswers("no such display"));
+}
+
 } // namespace
