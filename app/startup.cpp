@@ -28,8 +28,8 @@ const char* const HelpText =
     "  --stall-after=N    with --simulate: the unit stops after taking N bytes\n"
     "  --pace=NS          with --simulate: every register access takes NS nanoseconds,\n"
     "                     1000 for the pace of a real port\n"
-    "  -platform NAME, -style NAME, -display DISPLAY\n"
-    "                     passed on to Qt\n"
+    "  -platform NAME     Qt's platform plug-in, such as xcb or wayland\n"
+    "  -display DISPLAY   the X display to show the windows on\n"
     "  -h, --help         show this help and end\n"
     "  --version          show the version and end\n";
 
