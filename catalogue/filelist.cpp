@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,8 +110,7 @@ QString PrimaryKey(const QString& Shown)
 // The wanted names of Directory's entries of one type, dot names left out, in file-name order.
 // Links are followed: a link to an entry of the type counts, a dangling one does not.
 template <class TWanted>
-std::vector<std::string> ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
-                                     TWanted Wanted)
+TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType, TWanted Wanted)
 {
     std::optional<TDirectory> Dir;
     try {
@@ -120,7 +120,7 @@ std::vector<std::string> ListEntries(const std::string& Directory, unsigned char
     }
     int DirFd = ::dirfd(Dir->Handle);
 
-    std::vector<std::string> Names;
+    TFileNames Names;
     for (;;) {
         errno = 0;
         const dirent* Entry = ::readdir(Dir->Handle);
@@ -129,44 +129,106 @@ std::vector<std::string> ListEntries(const std::string& Directory, unsigned char
             break;
         }
         if (Entry->d_name[0] == '.') continue;
-        std::string Name(Entry->d_name);
+        const std::string_view Name(Entry->d_name);
         if (!Wanted(Name)) continue;
         if (Entry->d_type != DirentType) {
             if (Entry->d_type != DT_LNK && Entry->d_type != DT_UNKNOWN) continue;
             struct stat St;
             if (::fstatat(DirFd, Entry->d_name, &St, 0) != 0 || (St.st_mode & S_IFMT) != StatType) continue;
         }
-        Names.push_back(std::move(Name));
+        Names.Add(Name);
     }
-    SortFileNames(Names);
+    Names.Sort();
     return Names;
+}
+
+std::vector<std::string> Strings(const TFileNames& Names)
+{
+    std::vector<std::string> Out;
+    Out.reserve(Names.Size());
+    for (std::size_t K = 0; K < Names.Size(); ++K) Out.emplace_back(Names[K]);
+    return Out;
+}
+
+// One level of a sort key as bytes whose plain byte order is the UTF-16 order QString::compare
+// gives: a unit below 0x80 as itself, any other as three bytes, 0x80 + its top four bits, then
+// six bits and six bits. Each key is made once per name, so the sort only compares bytes.
+void AppendKeyLevel(std::string& Key, const QString& Level)
+{
+    for (const QChar C : Level) {
+        const char16_t U = C.unicode();
+        if (U < 0x80) {
+            Key += static_cast<char>(U);
+        } else {
+            Key += static_cast<char>(0x80 | (U >> 12));
+            Key += static_cast<char>((U >> 6) & 0x3F);
+            Key += static_cast<char>(U & 0x3F);
+        }
+    }
 }
 
 } // namespace
 
 void SortFileNames(std::vector<std::string>& Names)
 {
+    TFileNames Store;
+    for (const std::string& Name : Names) Store.Add(Name);
+    Store.Sort();
+    for (std::size_t K = 0; K < Names.size(); ++K) Names[K] = Store[K];
+}
+
+void TFileNames::Add(std::string_view Name)
+{
+    // Offsets are 32 bits wide, which no real directory comes near.
+    if (FBytes.size() + Name.size() + 1 > UINT32_MAX) throw std::length_error("too many file names");
+    FStarts.push_back(static_cast<std::uint32_t>(FBytes.size()));
+    FBytes.append(Name);
+    FBytes += '\0';
+}
+
+void TFileNames::Sort()
+{
+    // The first level is the case-folded name without accents, the second the case-folded name;
+    // a name of plain ASCII has the same text for both, and most names are plain ASCII.
     struct TKeyed {
-        QString Primary, Folded;
-        std::string Raw;
+        std::uint32_t Primary, PrimaryLength, Folded, FoldedLength, Name;
     };
+    std::string Keys;
+    Keys.reserve(FBytes.size());
     std::vector<TKeyed> Keyed;
-    Keyed.reserve(Names.size());
-    for (std::string& Name : Names) {
-        const QString Shown = DisplayFileName(Name);
-        QString Folded = Shown.toCaseFolded();
-        // Plain ASCII has nothing to decompose, and most names are plain ASCII.
-        const bool Ascii = std::all_of(Name.begin(), Name.end(), [](char C) { return (C & 0x80) == 0; });
-        Keyed.push_back({Ascii ? Folded : PrimaryKey(Shown), std::move(Folded), std::move(Name)});
+    Keyed.reserve(FStarts.size());
+    for (const std::uint32_t Start : FStarts) {
+        const std::string_view Name(FBytes.data() + Start);
+        const auto Primary = static_cast<std::uint32_t>(Keys.size());
+        if (std::all_of(Name.begin(), Name.end(), [](char C) { return (C & 0x80) == 0; })) {
+            for (const char C : Name) Keys += (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 0x20) : C;
+            const auto Length = static_cast<std::uint32_t>(Keys.size()) - Primary;
+            Keyed.push_back({Primary, Length, Primary, Length, Start});
+            continue;
+        }
+        const QString Shown = DisplayFileName(std::string(Name));
+        const QString Folded = Shown.toCaseFolded(), Bare = PrimaryKey(Shown);
+        AppendKeyLevel(Keys, Bare);
+        const auto Second = static_cast<std::uint32_t>(Keys.size());
+        if (Folded != Bare) AppendKeyLevel(Keys, Folded);
+        const auto End = static_cast<std::uint32_t>(Keys.size());
+        Keyed.push_back(Folded != Bare ? TKeyed{Primary, Second - Primary, Second, End - Second, Start}
+                                       : TKeyed{Primary, Second - Primary, Primary, Second - Primary, Start});
+        if (Keys.size() > UINT32_MAX) throw std::length_error("too many file names");
     }
+    const char* K = Keys.data();
     // Raw bytes decide last, so names that show alike (bytes that are not UTF-8 among them)
     // still have one order whatever order the directory gave them in.
-    std::sort(Keyed.begin(), Keyed.end(), [](const TKeyed& A, const TKeyed& B) {
-        if (const int C = A.Primary.compare(B.Primary)) return C < 0;
-        if (const int C = A.Folded.compare(B.Folded)) return C < 0;
-        return A.Raw < B.Raw;
+    std::sort(Keyed.begin(), Keyed.end(), [&](const TKeyed& A, const TKeyed& B) {
+        if (const int C = std::string_view(K + A.Primary, A.PrimaryLength)
+                              .compare(std::string_view(K + B.Primary, B.PrimaryLength)))
+            return C < 0;
+        if (const int C = std::string_view(K + A.Folded, A.FoldedLength)
+                              .compare(std::string_view(K + B.Folded, B.FoldedLength)))
+            return C < 0;
+        return std::strcmp(FBytes.data() + A.Name, FBytes.data() + B.Name) < 0;
     });
-    for (std::size_t K = 0; K < Names.size(); ++K) Names[K] = std::move(Keyed[K].Raw);
+    for (std::size_t I = 0; I < Keyed.size(); ++I) FStarts[I] = Keyed[I].Name;
 }
 
 TOpenDirectory::TOpenDirectory(const std::string& Path) : FFd(OpenDirectoryPath(Path)) {}
@@ -196,13 +258,18 @@ std::vector<std::string> ParseMask(const std::string& Text)
     return Patterns;
 }
 
-std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
+TFileNames ListFileNames(const std::string& Directory, const std::string& Mask)
 {
     return ListEntries(Directory, DT_REG, S_IFREG,
-                       [&](const std::string& Name) { return MaskMatches(Mask, Name); });
+                       [&](std::string_view Name) { return MaskMatches(Mask, std::string(Name)); });
+}
+
+std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
+{
+    return Strings(ListFileNames(Directory, Mask));
 }
 
 std::vector<std::string> ListSubdirectories(const std::string& Directory)
 {
-    return ListEntries(Directory, DT_DIR, S_IFDIR, [](const std::string&) { return true; });
+    return Strings(ListEntries(Directory, DT_DIR, S_IFDIR, [](std::string_view) { return true; }));
 }

@@ -3,7 +3,9 @@
 // The hidden file list: the names of a directory's regular files that match a mask.
 #include "base/exceptions.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A directory held open, so names inside it can be opened relative to it: they stay in that
@@ -48,9 +50,27 @@ std::vector<std::string> ParseMask(const std::string& Text);
 // by raw bytes. Ä.v64 and ä.v64 stand beside a.v64.
 void SortFileNames(std::vector<std::string>& Names);
 
+// File names (raw bytes, no NUL) kept in one block of memory, so a listing of many files costs
+// little more than the names' own bytes.
+class TFileNames {
+public:
+    void Add(std::string_view Name);
+    // Puts the names in SortFileNames order.
+    void Sort();
+    std::size_t Size() const { return FStarts.size(); }
+    // The K-th name, ended by a NUL.
+    const char* operator[](std::size_t K) const { return FBytes.data() + FStarts[K]; }
+
+private:
+    std::string FBytes;
+    std::vector<std::uint32_t> FStarts;
+};
+
 // The matching names (raw bytes, without directory) in SortFileNames order.
 // Directories, hidden files and what is not a regular file are left out. Raises EInOutError
 // with the system's code and text when the directory cannot be read.
+TFileNames ListFileNames(const std::string& Directory, const std::string& Mask);
+// The same names, each a string of its own.
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask);
 
 // The subdirectories of Directory (links to directories included, hidden ones left out), in

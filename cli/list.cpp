@@ -24,18 +24,18 @@ const TCommandLine& Parser()
     return P;
 }
 
-std::string Escaped(const QString& Text)
+void AppendEscaped(std::string& Line, const QString& Text)
 {
     const QByteArray Utf8 = Text.toUtf8();
-    return EscapeName(std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
+    Line += EscapeName(std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
 }
 
 int RunList(const std::string& Directory, const std::string& Mask)
 {
-    std::vector<std::string> Names;
+    TFileNames Names;
     std::optional<TOpenDirectory> Open;
     try {
-        Names = ListFiles(Directory, Mask);
+        Names = ListFileNames(Directory, Mask);
         // Each file is probed relative to the directory, as the window's rebuild does it.
         Open.emplace(Directory);
     } catch (const EInOutError& E) {
@@ -48,11 +48,20 @@ int RunList(const std::string& Directory, const std::string& Mask)
     // terminal; a row that took long to make (a slow disk, a network share) is pushed out
     // within a fraction of a second all the same.
     auto LastFlush = std::chrono::steady_clock::now();
-    for (const std::string& Name : Names) {
+    std::string Name, Line;
+    for (std::size_t K = 0; K < Names.Size(); ++K) {
+        Name = Names[K];
         const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name, TRowTexts::WithoutFileName);
         if (Row.Error) ++Unreadable;
-        Out.Text(EscapeName(Name) + '\t' + Escaped(Row.GameNameText) + '\t' + Escaped(Row.BitsText) + '\t' +
-                 ByteOrderName(Row.Order) + '\n');
+        Line = EscapeName(Name);
+        Line += '\t';
+        AppendEscaped(Line, Row.GameNameText);
+        Line += '\t';
+        AppendEscaped(Line, Row.BitsText);
+        Line += '\t';
+        Line += ByteOrderName(Row.Order);
+        Line += '\n';
+        Out.Text(Line);
         if (const auto Now = std::chrono::steady_clock::now();
             Now - LastFlush > std::chrono::milliseconds(200)) {
             Out.Flush();
