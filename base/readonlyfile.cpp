@@ -51,7 +51,27 @@ int OpenDirectoryPath(const std::string& Path)
     return Fd;
 }
 
-TReadOnlyFile::TReadOnlyFile(const std::string& Path) : FFd(OpenAt(AT_FDCWD, Path.c_str())) {}
+namespace {
+
+int OpenPath(const std::string& Path)
+{
+    const std::size_t Slash = Path.rfind('/');
+    if (Path.size() < PATH_MAX || Slash == std::string::npos || Slash + 1 == Path.size())
+        return OpenAt(AT_FDCWD, Path.c_str());
+    const int Directory = OpenDirectoryPath(Path.substr(0, Slash + 1));
+    try {
+        const int Fd = OpenAt(Directory, Path.c_str() + Slash + 1);
+        ::close(Directory);
+        return Fd;
+    } catch (...) {
+        ::close(Directory);
+        throw;
+    }
+}
+
+} // namespace
+
+TReadOnlyFile::TReadOnlyFile(const std::string& Path) : FFd(OpenPath(Path)) {}
 
 TReadOnlyFile::TReadOnlyFile(int DirFd, const std::string& Name) : FFd(OpenAt(DirFd, Name.c_str())) {}
 

@@ -12,6 +12,7 @@ int OpenDirectoryPath(const std::string& Path);
 
 class TReadOnlyFile {
 public:
+    // A path of any length: one at PATH_MAX or beyond has its directory opened piece by piece.
     explicit TReadOnlyFile(const std::string& Path);
     // Name relative to the open directory DirFd (or AT_FDCWD), whatever that directory is now
     // called and however long its full path is.
@@ -19,6 +20,7 @@ public:
     ~TReadOnlyFile();
     TReadOnlyFile(const TReadOnlyFile&) = delete;
     TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+    TReadOnlyFile(TReadOnlyFile&& Other) noexcept : FFd(Other.FFd) { Other.FFd = -1; }
 
     int Fd() const { return FFd; }
     // The length now, from fstat; 0 for what has no length, such as a FIFO.

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gdsend.h"
 
-#include "base/byteorder.h"
-#include "base/readonlyfile.h"
+#include "base/escape.h"
 #include "framing.h"
 
 #include <algorithm>
@@ -18,32 +17,6 @@ namespace {
 // The size field is filled from a signed 32-bit size; anything larger would go out wrapped.
 constexpr std::int64_t MaxFileSize = 0x7FFFFFFF;
 constexpr std::size_t MaxEntries = 255;
-
-// A file of the transfer, closed on every path out of its record. Anything but a regular file
-// (a directory, a FIFO) fails as a file that cannot be opened.
-class TInputFile {
-public:
-    explicit TInputFile(const std::string& Path) : FFile(Open(Path))
-    {
-        struct stat St;
-        if (::fstat(Fd(), &St) != 0 || !S_ISREG(St.st_mode)) throw EFOpenError("Cannot open file " + Path);
-        Size = St.st_size;
-    }
-
-    int Fd() const { return FFile.Fd(); }
-    std::int64_t Size = 0;
-
-private:
-    static TReadOnlyFile Open(const std::string& Path)
-    {
-        try {
-            return TReadOnlyFile(Path);
-        } catch (const EInOutError&) {
-            throw EFOpenError("Cannot open file " + Path);
-        }
-    }
-    TReadOnlyFile FFile;
-};
 
 // The order of an image from its first four bytes; the read position stays where it was.
 TByteOrder OrderOf(int Fd)
@@ -62,19 +35,19 @@ bool NeedsConversion(TByteOrder Order) { return Order == TByteOrder::Big || Orde
 void CheckConvertible(const std::string& Path, TByteOrder Order, std::int64_t Size)
 {
     if (!NeedsConversion(Order) || Size % 4 == 0) return;
-    throw Exception("File " + Path + " is in the " +
+    throw Exception("File " + EscapeName(Path) + " is in the " +
                     (Order == TByteOrder::Big ? "cartridge's big-endian byte order (z64)"
                                               : "32-bit little-endian byte order (n64)") +
                     " but cannot be converted to the unit's order: its size, " + std::to_string(Size) +
                     " bytes, is not a multiple of 4");
 }
 
-// Up to Want bytes, as many as the file has: a conversion needs blocks of whole words.
-ssize_t ReadFull(int Fd, std::uint8_t* Data, std::size_t Want)
+// Up to Want bytes from At on, as many as the file has: a conversion needs blocks of whole words.
+ssize_t ReadFull(int Fd, std::uint8_t* Data, std::size_t Want, std::int64_t At)
 {
     std::size_t Have = 0;
     while (Have < Want) {
-        const ssize_t Got = ::read(Fd, Data + Have, Want - Have);
+        const ssize_t Got = ::pread(Fd, Data + Have, Want - Have, static_cast<off_t>(At + Have));
         if (Got < 0 && errno == EINTR) continue;
         if (Got < 0) return Got;
         if (Got == 0) break;
@@ -85,11 +58,72 @@ ssize_t ReadFull(int Fd, std::uint8_t* Data, std::size_t Want)
 
 std::string TooLargeMessage(const std::string& Path, std::int64_t Size)
 {
-    return "File " + Path + " is too large for the unit: " + std::to_string(Size) + " bytes, at most " +
-           std::to_string(MaxFileSize) + " can be sent";
+    return "File " + EscapeName(Path) + " is too large for the unit: " + std::to_string(Size) +
+           " bytes, at most " + std::to_string(MaxFileSize) + " can be sent";
 }
 
+void CheckEntryCount(std::size_t Count)
+{
+    // Refused before anything goes to the port: the count byte could not carry them.
+    if (Count > MaxEntries)
+        throw Exception("Too many files for one transfer: " + std::to_string(Count) + ", at most " +
+                        std::to_string(MaxEntries));
+}
+
+TReadOnlyFile OpenEntry(const std::string& Entry)
+{
+    try {
+        return TReadOnlyFile(Entry);
+    } catch (const EInOutError& E) {
+        throw EFOpenError("Cannot open file " + EscapeName(Entry) + ": " + E.what());
+    }
+}
+
+bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+
 } // namespace
+
+TTransferFile::TTransferFile(std::string Entry, bool Convert)
+    : FEntry(std::move(Entry)), FFile(OpenEntry(FEntry))
+{
+    if (::fstat(Fd(), &FOpened) != 0) {
+        const int Code = errno;
+        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": " + std::strerror(Code));
+    }
+    if (S_ISDIR(FOpened.st_mode))
+        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": " + std::strerror(EISDIR));
+    if (!S_ISREG(FOpened.st_mode))
+        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": not a regular file");
+    // Opened without blocking so that a FIFO in its place could not hang the open; a regular
+    // file is read in the plain mode.
+    const int Flags = ::fcntl(Fd(), F_GETFL);
+    if (Flags != -1) ::fcntl(Fd(), F_SETFL, Flags & ~O_NONBLOCK);
+    if (Size() > MaxFileSize) throw Exception(TooLargeMessage(FEntry, Size()));
+    FOrder = OrderOf(Fd());
+    if (Convert) {
+        CheckConvertible(FEntry, FOrder, Size());
+        FConverted = NeedsConversion(FOrder);
+    }
+}
+
+bool TTransferFile::Changed() const
+{
+    struct stat Now;
+    if (::fstat(Fd(), &Now) != 0) return true;
+    if (Now.st_size != FOpened.st_size || !SameTime(Now.st_mtim, FOpened.st_mtim)) return true;
+    // The change time tells a write whose modification time was put back, but an unlink or a
+    // rename over the file sets it too, by changing the link count; what goes out then is
+    // still the whole content that was opened.
+    return !SameTime(Now.st_ctim, FOpened.st_ctim) && Now.st_nlink == FOpened.st_nlink;
+}
+
+std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Files, bool Convert)
+{
+    std::vector<TTransferFile> Opened;
+    Opened.reserve(Files.size());
+    for (const std::string& Entry : Files) Opened.emplace_back(Entry, Convert);
+    return Opened;
+}
 
 TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base), FPort(ppLPT1) {}
 
@@ -136,44 +170,42 @@ void TGameDoctor::SendFile(const std::string& FileName) { SendFiles(std::vector<
 void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
 {
     if (Files.empty()) return;
+    CheckEntryCount(Files.size());
+    SendOpenedFiles(OpenTransferFiles(Files, ConvertToUnitOrder));
+}
 
-    // Refused before anything goes to the port: the count byte and the size fields could not
-    // carry them, and the unit would be handed a corrupt delivery.
-    if (Files.size() > MaxEntries)
-        throw Exception("Too many files for one transfer: " + std::to_string(Files.size()) + ", at most " +
-                        std::to_string(MaxEntries));
+void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
+{
+    if (Files.empty()) return;
+    CheckEntryCount(Files.size());
     std::uint64_t Total = 5; // the command and the count
-    for (const std::string& Path : Files) {
-        struct stat St;
-        Total += 15;
-        // A file that cannot be examined now fails later, at its turn, as an open error.
-        if (::stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
-        if (St.st_size > MaxFileSize) throw Exception(TooLargeMessage(Path, St.st_size));
-        Total += static_cast<std::uint64_t>(St.st_size);
-        if (ConvertToUnitOrder && St.st_size % 4 != 0) {
-            std::optional<TReadOnlyFile> File;
-            try {
-                File.emplace(Path);
-            } catch (const EInOutError&) {
-                continue; // fails at its turn
-            }
-            CheckConvertible(Path, OrderOf(File->Fd()), St.st_size);
-        }
-    }
+    for (const TTransferFile& File : Files) Total += 15 + static_cast<std::uint64_t>(File.Size());
 
     FHandshake.SetStopFlag(StopFlag);
+    std::size_t Current = 0;
     try {
-        SendTransfer(Files);
+        SendTransfer(Files, Current);
     } catch (const EInterrupted&) {
         throw EInterrupted(FHandshake.Sent(), Total);
+    } catch (EPortTimeout& E) {
+        if (Current == 0) throw;
+        // The same exception, its finding kept, with a second line on how far it got: the same
+        // count an interruption gives.
+        static_cast<std::runtime_error&>(E) = std::runtime_error(
+            std::string(E.what()) + ".\nafter " + std::to_string(FHandshake.Sent()) + " of " +
+            std::to_string(Total) + " bytes (file " + std::to_string(Current) + " of " +
+            std::to_string(Files.size()) + ", " + EscapeName(Files[Current - 1].Entry()) + ")");
+        throw;
     }
 }
 
-void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
+void TGameDoctor::SendTransfer(const std::vector<TTransferFile>& Files, std::size_t& Current)
 {
-    if (OnProgress) OnProgress(gdaSynchronizing, Files.front(), 1, 0);
+    const std::string& First = Files.front().Entry();
+    if (OnProgress) OnProgress(gdaSynchronizing, First, 1, 0);
     FHandshake.SyncDevice(PortChoiceHint);
-    if (OnProgress) OnProgress(gdaSynchronized, Files.front(), 1, 0);
+    Current = 1;
+    if (OnProgress) OnProgress(gdaSynchronized, First, 1, 0);
 
     std::string Command = "GD6R";
     Command += static_cast<char>(Files.size());
@@ -181,39 +213,39 @@ void TGameDoctor::SendTransfer(const std::vector<std::string>& Files)
 
     std::vector<std::uint8_t> Buffer(BlockSize);
     for (std::size_t Index = 0; Index < Files.size(); ++Index) {
-        const std::string& Path = Files[Index];
+        const TTransferFile& File = Files[Index];
+        const std::string& Path = File.Entry();
         const auto FileNumber = static_cast<std::uint8_t>(Index + 1);
-        TInputFile File(Path);
-        // The file may have grown since the check above.
-        if (File.Size > MaxFileSize) throw Exception(TooLargeMessage(Path, File.Size));
-        const TByteOrder Order = ConvertToUnitOrder ? OrderOf(File.Fd()) : TByteOrder::Unit;
-        // Checked again: the file may have changed since the check above.
-        CheckConvertible(Path, Order, File.Size);
-        const bool Convert = NeedsConversion(Order);
-        SendHeader(static_cast<std::int32_t>(File.Size), PackFileName(Path));
+        Current = Index + 1;
+        const bool Convert = File.Converted();
+        const std::int64_t Size = File.Size();
+        SendHeader(static_cast<std::int32_t>(Size), PackFileName(Path));
 
         // Exactly the announced size goes out, even if the file grows meanwhile: more bytes
         // would be taken by the unit as the next record.
         std::int64_t Position = 0;
-        while (Position < File.Size) {
-            const auto Want =
-                static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, File.Size - Position));
-            ssize_t Got =
-                Convert ? ReadFull(File.Fd(), Buffer.data(), Want) : ::read(File.Fd(), Buffer.data(), Want);
+        while (Position < Size) {
+            const auto Want = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, Size - Position));
+            ssize_t Got = Convert ? ReadFull(File.Fd(), Buffer.data(), Want, Position)
+                                  : ::pread(File.Fd(), Buffer.data(), Want, static_cast<off_t>(Position));
             if (Got < 0 && errno == EINTR) continue;
             if (Got < 0) {
                 const int Code = errno;
-                throw EInOutError(Code, "Cannot read file " + Path + ": " + std::strerror(Code));
+                throw EInOutError(Code, "Cannot read file " + EscapeName(Path) + ": " + std::strerror(Code));
             }
             // A converted block is whole or not sent: its last word could be cut.
             if (Got == 0 || (Convert && static_cast<std::size_t>(Got) < Want))
-                throw Exception("File " + Path + " ended after " + std::to_string(Position + Got) +
-                                " of its " + std::to_string(File.Size) +
+                throw Exception("File " + EscapeName(Path) + " ended after " +
+                                std::to_string(Position + Got) + " of its " + std::to_string(Size) +
                                 " bytes; it was changed while being sent");
-            if (Convert) ToUnitOrder(Order, Buffer.data(), static_cast<std::size_t>(Got));
+            if (Convert) ToUnitOrder(File.Order(), Buffer.data(), static_cast<std::size_t>(Got));
             FHandshake.SendBytes(Buffer.data(), static_cast<std::int32_t>(Got));
             Position += Got;
-            if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, File.Size));
+            // Blocks read before and after a write in place would reach the unit as one image.
+            if (Position == Size && File.Changed())
+                throw Exception(EscapeName(Path) +
+                                " changed while it was being sent; the unit has an incomplete or mixed copy");
+            if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, Size));
         }
     }
     FHandshake.WaitAcknowledge();

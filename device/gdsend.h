@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "base/byteorder.h"
 #include "base/exceptions.h"
 #include "base/portaddress.h"
+#include "base/readonlyfile.h"
 #include "handshake.h"
 #include "portio.h"
 
@@ -20,6 +24,40 @@ using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string 
                                           std::uint8_t FileNumber, std::uint8_t Progress)>;
 
 constexpr std::int32_t BlockSize = 32768;
+
+// One file of a transfer, opened and checked before anything goes to the port, and kept open
+// until it has been sent: a file renamed over or unlinked meanwhile still goes out whole.
+class TTransferFile {
+public:
+    // Raises EFOpenError ("Cannot open file NAME: REASON") for what cannot be opened or is not a
+    // regular file, and Exception for a file too large for the size field or, with Convert,
+    // an image that cannot be converted whole. Names in messages are escaped.
+    TTransferFile(std::string Entry, bool Convert);
+
+    const std::string& Entry() const { return FEntry; }
+    int Fd() const { return FFile.Fd(); }
+    std::int64_t Size() const { return FOpened.st_size; }
+    TByteOrder Order() const { return FOrder; }
+    // Goes over converted to the unit's order.
+    bool Converted() const { return FConverted; }
+    // Whether File is this very file (the same device and inode).
+    bool IsFile(const struct stat& File) const
+    {
+        return File.st_dev == FOpened.st_dev && File.st_ino == FOpened.st_ino;
+    }
+    // Whether it was written or truncated since it was opened; raises nothing.
+    bool Changed() const;
+
+private:
+    std::string FEntry;
+    TReadOnlyFile FFile;
+    struct stat FOpened {};
+    TByteOrder FOrder = TByteOrder::Other;
+    bool FConverted = false;
+};
+
+// Every entry opened and checked; the first that fails raises, and nothing stays open.
+std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Files, bool Convert);
 
 class TGameDoctor {
 public:
@@ -51,11 +89,15 @@ public:
     // port at the address (for example "choose another in Preferences, Printer Options").
     std::string PortChoiceHint;
 
+    // Every file is opened and checked before the port is touched: a refusal leaves the unit
+    // as it was. A time-out after the synchronisation says how far the transfer got.
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
+    // Files opened by OpenTransferFiles, each with ConvertToUnitOrder as it was then.
+    void SendOpenedFiles(const std::vector<TTransferFile>& Files);
 
 private:
-    void SendTransfer(const std::vector<std::string>& Files);
+    void SendTransfer(const std::vector<TTransferFile>& Files, std::size_t& Current);
     void SendString(const std::string& S);
     void SendInteger(std::int32_t Value);
     void SendHeader(std::int32_t Size, const std::string& Name);

@@ -5,6 +5,7 @@
 #include "testsupport/descriptors.h"
 #include "testsupport/scratchdir.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,6 +62,27 @@ TEST(ReadOnlyFile, FailuresCarryTheSystemsCode)
     // A FIFO with no writer opens at once instead of waiting for one.
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(TReadOnlyFile(DirFd, "fifo").Size(), 0); }), 0);
     ::close(DirFd);
+}
+
+} // namespace
+
+namespace {
+
+// Opened through its directory, piece by piece, with every descriptor of the way closed again.
+TEST(ReadOnlyFile, PathLongerThanTheSystemTakes)
+{
+    TScratchDir Dir;
+    const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX + 100);
+    Deep.Write("deep.v64", {'a', 'b', 'c'});
+    const std::size_t Before = OpenDescriptors();
+    {
+        TReadOnlyFile File(Deep.Path + "/deep.v64");
+        EXPECT_EQ(File.Size(), 3);
+        EXPECT_EQ(OpenDescriptors(), Before + 1);
+    }
+    EXPECT_EQ(ErrorOf([&] { TReadOnlyFile F(Deep.Path + "/missing.v64"); }), ENOENT);
+    EXPECT_EQ(ErrorOf([&] { TReadOnlyFile F(Deep.Path + "/deep.v64/inside"); }), ENOTDIR);
+    EXPECT_EQ(OpenDescriptors(), Before);
 }
 
 } // namespace

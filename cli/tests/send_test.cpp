@@ -106,7 +106,9 @@ TEST(CliSend, FailuresExitOneWithTheMessage)
     {
         const TRunResult R = Cli({"send", "--simulate", "--stall-after=100", "--capture=" + Capture, A});
         EXPECT_EQ(R.ExitStatus, 1);
-        EXPECT_EQ(R.Err, "Error waiting for port response.\n");
+        // How far it got: the same count an interruption gives, the byte left untaken included.
+        EXPECT_EQ(R.Err,
+                  "Error waiting for port response.\nafter 101 of 1020 bytes (file 1 of 1, " + A + ").\n");
         EXPECT_NE(R.Out.find("(incomplete: 80 of 1000 bytes)"), std::string::npos) << R.Out;
         std::string Wire = "GD6R\x01";
         Wire += std::string("\xE8\x03\x00\x00", 4) + "A       V64";
@@ -117,7 +119,7 @@ TEST(CliSend, FailuresExitOneWithTheMessage)
     {
         const TRunResult R = Cli({"send", "--simulate", Dir.File("nothing.v64")});
         EXPECT_EQ(R.ExitStatus, 1);
-        EXPECT_EQ(R.Err, "Cannot open file " + Dir.File("nothing.v64") + ".\n");
+        EXPECT_EQ(R.Err, "Cannot open file " + Dir.File("nothing.v64") + ": No such file or directory.\n");
     }
 }
 

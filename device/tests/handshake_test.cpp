@@ -371,7 +371,7 @@ TEST(SyncTimeout, ReportsWhatTheLinkFound)
             EXPECT_EQ(E.Message(), "Error waiting for port response.\n" + C.Line) << C.Name;
         }
     }
-    // A time-out after the synchronisation looks at nothing more.
+    // A time-out after the synchronisation looks at nothing more; it says how far the transfer got.
     TSimulatedUnit Stalling(LPT1Base, TSimMode::StallAfter, 10);
     TGameDoctor GD(Stalling);
     GD.PortChoiceHint = "never shown";
@@ -380,7 +380,8 @@ TEST(SyncTimeout, ReportsWhatTheLinkFound)
         ADD_FAILURE();
     } catch (const EPortTimeout& E) {
         EXPECT_EQ(E.Finding, TPortFinding::None);
-        EXPECT_STREQ(E.what(), "Error waiting for port response");
+        EXPECT_EQ(E.Message(),
+                  "Error waiting for port response.\nafter 11 of 120 bytes (file 1 of 1, " + File + ")");
     }
 }
 

@@ -175,10 +175,10 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
         bool Ends; // OnTransferEnd raised, with every byte already handed over
     } Cases[] = {{"whole", TSimMode::Unit, 0, {File}, Wire(1).size(), true},
                  {"stalled", TSimMode::StallAfter, 200001, {File}, 200001, true},
-                 {"given up after an open error",
+                 {"given up by the link after the first of two files",
                   TSimMode::Unit,
                   0,
-                  {File, Dir.File("missing")},
+                  {File, File},
                   Wire(2).size(),
                   false}};
     for (const auto& C : Cases) {
@@ -191,6 +191,9 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
         });
         Unit.OnTransferEnd = [&] { AtEnd = Sunk.size(); };
         TGameDoctor GD(Unit);
+        GD.OnProgress = [](TGameDoctorAction, std::string, std::uint8_t Number, std::uint8_t Progress) {
+            if (Number == 1 && Progress == 100) throw Exception("given up");
+        };
         try {
             GD.SendFiles(C.Files);
         } catch (const Exception&) {

@@ -2,14 +2,18 @@
 // Whole transfers: the bytes on the wire, the events, the file handling and the refusals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "device/framing.h"
 #include "device/gdsend.h"
 #include "device/simunit.h"
 #include "recordingport.h"
+#include "testsupport/childprocess.h"
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
@@ -216,41 +220,65 @@ TEST(PackFileName, NameFieldTable)
     }
 }
 
-TEST_F(Transfer, OpenErrorComesAfterTheCommand)
+// Every file is opened and checked before the synchronisation: a refusal, whichever entry it
+// is, names the file and the system's reason, and neither the port nor the handler sees anything.
+TEST(Refusal, FileThatCannotBeOpenedLeavesThePortAlone)
 {
+    TScratchDir Dir;
     const std::string Good = Dir.Write("good.v64", Pattern(1000));
     const std::string Missing = Dir.File("missing.v64");
-    const std::string Folder = Dir.File("folder.v64"), Fifo = Dir.File("fifo.v64");
-    std::filesystem::create_directory(Folder);
+    const std::string Folder = Dir.MakeDirectory("folder.v64");
+    const std::string Fifo = Dir.File("fifo.v64");
     // A FIFO with no writer: a blocking open would hang the transfer here.
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
-    struct {
+    const std::string Locked = Dir.Write("locked.v64", Pattern(10));
+    ASSERT_EQ(::chmod(Locked.c_str(), 0), 0);
+    const struct {
         std::vector<std::string> Files;
-        std::string Failing;
-        std::size_t ContentBefore;
+        std::string Says;
     } Cases[] = {
-        {{Missing}, Missing, 0}, {{Good, Missing}, Missing, 1000}, {{Folder}, Folder, 0}, {{Fifo}, Fifo, 0}};
+        {{Missing}, "Cannot open file " + Missing + ": No such file or directory"},
+        {{Good, Missing}, "Cannot open file " + Missing + ": No such file or directory"},
+        {{Good, Folder}, "Cannot open file " + Folder + ": Is a directory"},
+        {{Good, Fifo}, "Cannot open file " + Fifo + ": not a regular file"},
+        {{Good, Locked}, "Cannot open file " + Locked + ": Permission denied"},
+        {{Good, Missing + "\n\x1b[2J"},
+         "Cannot open file " + Missing + "\\x0A\\x1B[2J: No such file or directory"},
+    };
     for (const auto& C : Cases) {
-        Events.clear();
-        const std::size_t FDs = OpenDescriptors();
-        try {
-            GD.SendFiles(C.Files);
-            ADD_FAILURE() << "no error for " << C.Failing;
-        } catch (const EFOpenError& E) {
-            EXPECT_EQ(E.Message(), "Cannot open file " + C.Failing);
-        }
-        std::vector<std::uint8_t> Wire = Bytes("GD6R");
-        Wire.push_back(static_cast<std::uint8_t>(C.Files.size()));
-        if (C.ContentBefore) {
-            Append(Wire, Header(1000, "GOOD    V64"));
-            Append(Wire, Pattern(1000));
-        }
-        EXPECT_EQ(Unit.Captured(), Wire);
-        ASSERT_GE(Events.size(), 2u);
-        EXPECT_EQ(Events[1].Action, gdaSynchronized);
-        EXPECT_EQ(Events.size(), C.ContentBefore ? 3u : 2u);
-        EXPECT_EQ(OpenDescriptors(), FDs);
+        // Root opens a file whatever its mode: every case as a user would run it.
+        const std::string Outcome = RunUnprivileged([&] {
+            TRecordingPort IO([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
+            TGameDoctor GD(IO);
+            int Events = 0;
+            GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
+            const std::size_t FDs = OpenDescriptors();
+            std::string Message = "not refused";
+            try {
+                GD.SendFiles(C.Files);
+            } catch (const EFOpenError& E) {
+                Message = E.Message();
+            }
+            if (!IO.Accesses.empty() || Events != 0) Message += " (after port accesses or events)";
+            if (OpenDescriptors() != FDs) Message += " (with a descriptor left open)";
+            return Message;
+        });
+        EXPECT_EQ(Outcome, C.Says);
     }
+}
+
+// Kept open for the delivery, the file is read in plain blocking mode.
+TEST(TransferFile, OpenedForReadingWithoutNonBlockingMode)
+{
+    TScratchDir Dir;
+    const std::string Path = Dir.Write("a.z64", MakeImage(TByteOrder::Big, "OPENED              ", 4000));
+    const TTransferFile File(Path, true);
+    EXPECT_EQ(::fcntl(File.Fd(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_EQ(File.Size(), 4000);
+    EXPECT_EQ(File.Order(), TByteOrder::Big);
+    EXPECT_TRUE(File.Converted());
+    EXPECT_FALSE(TTransferFile(Path, false).Converted());
+    EXPECT_FALSE(File.Changed());
 }
 
 TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
@@ -433,41 +461,75 @@ TEST(Refusal, LimitsThemselvesAreAccepted)
     }
 }
 
-// The file changes size under the sender: the announced size is what goes out, or the
-// transfer ends with an error, never a loop.
+// The file changes under the sender: exactly the announced size goes out, and a file written
+// meanwhile fails the transfer, never a loop; one renamed over or unlinked still goes out whole,
+// from the descriptor opened first.
 TEST_F(Transfer, FileChangedWhileSending)
 {
+    const std::vector<std::uint8_t> Content = Pattern(100000), Other = Pattern(100000, 9);
     const struct {
         const char* Name;
-        off_t NewSize;
-        bool Fails;
+        std::function<void(const std::string&)> Change;
+        std::string Says; // empty: delivered whole; "~": the change message
         std::uint64_t Received;
-    } Cases[] = {{"truncated", 40000, true, 40000},
-                 {"truncated to a block", 32768, true, 32768},
-                 {"grown", 150000, false, 100000}};
+        bool OldContentWhole = false; // the wire holds the content as it was opened, all of it
+    } Cases[] = {
+        {"truncated", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 40000), 0); },
+         " ended after 40000 of its 100000 bytes; it was changed while being sent", 40000},
+        {"truncated to a block", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 32768), 0); },
+         " ended after 32768 of its 100000 bytes; it was changed while being sent", 32768},
+        {"grown", [](const std::string& P) { ASSERT_EQ(::truncate(P.c_str(), 150000), 0); }, "~", 100000,
+         true},
+        {"overwritten in place",
+         [&](const std::string& P) {
+             const int Fd = ::open(P.c_str(), O_WRONLY);
+             ASSERT_EQ(::write(Fd, Other.data(), Other.size()), 100000);
+             ::close(Fd);
+         },
+         "~", 100000},
+        {"overwritten, its times put back",
+         [&](const std::string& P) {
+             struct stat Before {};
+             ASSERT_EQ(::stat(P.c_str(), &Before), 0);
+             const int Fd = ::open(P.c_str(), O_WRONLY);
+             ASSERT_EQ(::write(Fd, Other.data(), Other.size()), 100000);
+             const timespec Times[2] = {Before.st_atim, Before.st_mtim};
+             ASSERT_EQ(::futimens(Fd, Times), 0);
+             ::close(Fd);
+         },
+         "~", 100000},
+        {"renamed over",
+         [&](const std::string& P) {
+             ASSERT_EQ(::rename(Dir.Write("new.v64", Other).c_str(), P.c_str()), 0);
+         },
+         "", 100000, true},
+        {"unlinked", [](const std::string& P) { ASSERT_EQ(::unlink(P.c_str()), 0); }, "", 100000, true},
+    };
     for (const auto& C : Cases) {
-        const std::vector<std::uint8_t> Content = Pattern(100000);
         const std::string Path = Dir.Write("moving.v64", Content);
-        GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t P) {
-            if (A == gdaSending && P < 50) {
-                ASSERT_EQ(::truncate(Path.c_str(), C.NewSize), 0);
-            }
+        bool Changed = false;
+        GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) {
+            if (A == gdaSending && !Changed) C.Change(Path), Changed = true;
         };
-        if (C.Fails) {
-            try {
-                GD.SendFile(Path);
-                ADD_FAILURE() << C.Name;
-            } catch (const Exception& E) {
-                EXPECT_EQ(E.Message(), "File " + Path + " ended after " + std::to_string(C.NewSize) +
-                                           " of its 100000 bytes; it was changed while being sent");
-            }
-        } else {
+        std::string Message;
+        try {
             GD.SendFile(Path);
+        } catch (const Exception& E) {
+            Message = E.Message();
         }
+        if (C.Says == "~")
+            EXPECT_EQ(Message,
+                      Path + " changed while it was being sent; the unit has an incomplete or mixed copy")
+                << C.Name;
+        else
+            EXPECT_EQ(Message, C.Says.empty() ? "" : "File " + Path + C.Says) << C.Name;
         ASSERT_EQ(Unit.Files().size(), 1u);
         EXPECT_EQ(Unit.Files()[0].Size, 100000u) << C.Name;
         EXPECT_EQ(Unit.Files()[0].Received, C.Received) << C.Name;
-        EXPECT_TRUE(std::equal(Unit.Captured().begin() + 20, Unit.Captured().end(), Content.begin()))
+        EXPECT_EQ(C.OldContentWhole,
+                  std::equal(Unit.Captured().begin() + 20, Unit.Captured().end(), Content.begin(),
+                             Content.begin() + static_cast<std::ptrdiff_t>(C.Received)) &&
+                      Unit.Captured().size() == 20 + Content.size())
             << C.Name;
     }
 }
