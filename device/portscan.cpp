@@ -189,7 +189,11 @@ std::string PciId(const fs::path& Root, const fs::path& Dir)
     const std::string Name = PciName(Root, static_cast<unsigned>(*Vendor), static_cast<unsigned>(*Device));
     char Id[16];
     std::snprintf(Id, sizeof Id, "[%04llx:%04llx]", *Vendor, *Device);
-    return " " + (Name.empty() ? "" : Name + " ") + Id;
+    // Appended in order: GCC 12 warns (-Wrestrict) about the insert at the front that
+    // " " + std::string would make.
+    std::string Text = " ";
+    if (!Name.empty()) Text.append(Name).append(" ");
+    return Text.append(Id);
 }
 
 // A card's first I/O region is its data, status and control registers; later ones are the
