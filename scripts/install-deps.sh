@@ -4,8 +4,9 @@
 # Usage: scripts/install-deps.sh [--tests] [--package] [--display]
 #   (none)     build and run both programs
 #   --tests    also the tests, benchmarks and fuzz target (GoogleTest, Google Benchmark, clang)
-#              and the checkers of the installed files
-#   --package  also what `cpack -G DEB` needs to work out the package's dependencies
+#              and the checkers of the installed files and of the packages (lintian, with
+#              everything --package installs)
+#   --package  also what scripts/package.sh needs to build the Debian packages
 #   --display  also the virtual display and tools that scripts/screenshots.sh uses
 set -euo pipefail
 
@@ -15,13 +16,15 @@ packages=(
   libssl-dev libcap-ng-dev
   fonts-liberation2 fonts-dejavu-core
 )
+# debian/control's Build-Depends beyond the packages above, and dpkg-buildpackage itself.
+package_tools=(dpkg-dev debhelper po-debconf)
 for arg in "$@"; do
   case "$arg" in
     --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                        appstream desktop-file-utils) ;;
-    --package) packages+=(dpkg-dev file) ;;
+                        appstream desktop-file-utils "${package_tools[@]}" lintian) ;;
+    --package) packages+=("${package_tools[@]}") ;;
     --display) packages+=(xvfb xauth openbox xdotool imagemagick x11-utils) ;;
-    -h|--help) sed -n '3,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '3,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "install-deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done
