@@ -1,55 +1,54 @@
 // SPDX-License-Identifier: MIT
 // skarvello: the windowed program.
-#include <sys/stat.h>
+#include <cap-ng.h>
 
 #include <cstdlib>
 #include <optional>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "catalogue/mainform.h"
-#include "device/lptaccess.h"
-#include "device/pacedport.h"
-#include "device/simunit.h"
 #include "frontend/application.h"
-#include "frontend/liveport.h"
+#include "frontend/delivery.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 #include "version.h"
 
 namespace {
 
-// Qt's X11 plug-in talks to the session bus (accessibility), and libdbus, finding none, starts
-// one with dbus-launch: that daemon and every service it starts would hold the port grant. A
-// bus address that leads nowhere keeps libdbus from starting one; a session bus that exists
-// (named in the environment or at its usual place) is used as before.
-void KeepDBusFromStartingABus()
+// The window program holds no privilege: whatever a user's environment makes Qt load (plug-ins,
+// input methods, a bus launcher) runs with nothing. A capability it was started with anyway
+// (someone ran setcap on it) is given up before anything is read; one that cannot be is
+// reason enough not to run.
+void DropEveryCapability()
 {
-    const char* Known = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (Known != nullptr && *Known != '\0') return;
-    if (const char* Runtime = std::getenv("XDG_RUNTIME_DIR"); Runtime != nullptr && *Runtime == '/') {
-        struct stat St;
-        const std::string Bus = std::string(Runtime) + "/bus";
-        if (::stat(Bus.c_str(), &St) == 0 && S_ISSOCK(St.st_mode)) return;
+    if (capng_get_caps_process() != 0) std::_Exit(1);
+    if (capng_have_capabilities(CAPNG_SELECT_CAPS) == CAPNG_NONE &&
+        capng_have_permitted_capabilities() == CAPNG_NONE)
+        return;
+    // The bounding set stays: run by root, the helper gets root's powers back when it starts.
+    capng_clear(CAPNG_SELECT_CAPS);
+    if (capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 ||
+        capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
+        capng_have_permitted_capabilities() != CAPNG_NONE) {
+        std::fputs(
+            "skarvello: cannot give up the capabilities it was started with; refusing to run with them.\n",
+            stderr);
+        std::_Exit(1);
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    DropEveryCapability();
     const TCommandLine& Parser = SkarvelloCommandLine();
     const TParsedArgs Args = Parser.Parse(std::vector<std::string>(argv + 1, argv + argc));
-    const TStartPlan Plan = PlanStart(Args, ProgramPortSources());
-
-    // Before any other work, even the help's output: the grant needs the capabilities that it
-    // then drops.
-    GrantPortAccess(Plan.Ports);
+    const TStartPlan Plan = PlanStart(Args);
     switch (Plan.Action) {
     case TStartAction::Help: return Parser.Conclude(Args).value_or(0);
     case TStartAction::UsageError: return Parser.UsageError(Plan.Error);
@@ -58,25 +57,16 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     case TStartAction::Run: break;
     }
-    const bool Simulate = Plan.Simulate;
-    if (!Simulate) KeepDBusFromStartingABus();
-
     if (const std::optional<std::string> Refused = PrepareDisplay(Args)) {
         std::fprintf(stderr, "skarvello: %s\n", Refused->c_str());
         return 1;
     }
 
-    // Declared before the application, so that they outlive the windows. The simulated unit
-    // follows the port chosen in the window by itself.
-    TRealPort RealPort;
-    TSimulatedUnit Unit(LPT1Base, Plan.Mode, Plan.StallAfter);
-    Unit.OnTransferEnd = [&Unit] { std::cout << Unit.Summary() << std::flush; };
-    TPacedPort Paced(Unit, Plan.Pace.value_or(0));
-    TPortIO& Port = !Simulate   ? static_cast<TPortIO&>(RealPort)
-                    : Plan.Pace ? static_cast<TPortIO&>(Paced)
-                                : static_cast<TPortIO&>(Unit);
+    // Declared before the application, so that it outlives the windows. Every delivery, to the
+    // port or to the simulated unit, runs in the helper.
+    TDelivery Delivery(TDelivery::FindHelper(), {Plan.Simulate, Plan.Mode, Plan.StallAfter, Plan.Pace});
 
-    // Qt sees only its own options, and only now that the capabilities are gone.
+    // Qt sees only its own options.
     std::vector<std::string> QtWords{argv[0]};
     QtWords.insert(QtWords.end(), Args.PassOn.begin(), Args.PassOn.end());
     std::vector<char*> QtArgv;
@@ -86,8 +76,7 @@ int main(int argc, char** argv)
     TApplication App(QtArgc, QtArgv.data());
     ApplyTheme();
 
-    TLivePort Live(Port);
-    CreateWindowSet(Live);
+    CreateWindowSet(Delivery);
     FMain->Show();
     const int Status = App.exec();
     DestroyWindowSet();

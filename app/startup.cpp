@@ -3,12 +3,8 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include "device/gdsend.h"
-#include "frontend/prefs.h"
 
 namespace {
 
@@ -84,15 +80,7 @@ const TCommandLine& SkarvelloCommandLine()
     return Parser;
 }
 
-// The stored port is read with QSettings, the window's own reader, before any window exists:
-// QtCore is loaded and initialised before main in any case, so this adds no code to what runs
-// with the capability, and two readers could not disagree about the file's place or syntax.
-TPortSources ProgramPortSources()
-{
-    return {[] { return LoadPrefs().PortBase; }, [] { return FindPorts(); }};
-}
-
-TStartPlan PlanStart(const TParsedArgs& Args, const TPortSources& Sources)
+TStartPlan PlanStart(const TParsedArgs& Args)
 {
     TStartPlan Plan;
     if (!Args.Error.empty()) {
@@ -125,14 +113,6 @@ TStartPlan PlanStart(const TParsedArgs& Args, const TPortSources& Sources)
         Plan.Action = TStartAction::Version;
         return Plan;
     }
-    if (Plan.Simulate) return Plan;
-
-    // A port typed in later than this cannot be reached, so every one a delivery may go to:
-    // both legacy ports, the stored one and every port this machine has.
-    Plan.Ports = {LPT1Base, LPT2Base, Sources.StoredPort()};
-    for (const TFoundPort& Found : Sources.FoundPorts()) Plan.Ports.push_back(Found.Base);
-    std::sort(Plan.Ports.begin(), Plan.Ports.end());
-    Plan.Ports.erase(std::unique(Plan.Ports.begin(), Plan.Ports.end()), Plan.Ports.end());
     return Plan;
 }
 

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What skarvello makes of its command line before anything else runs: whether it goes on,
-// against which simulated unit, and the printer ports it asks the kernel for.
+// What skarvello makes of its command line before anything else runs: whether it goes on, and
+// against which simulated unit its deliveries go.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/cmdline.h"
-#include "device/portscan.h"
 #include "device/simunit.h"
 
 // The program's options, Qt's -platform, -style and -display among them.
@@ -24,22 +21,9 @@ struct TStartPlan {
     TSimMode Mode = TSimMode::Unit;
     std::uint64_t StallAfter = 0;
     std::optional<std::uint64_t> Pace; // nanoseconds per register access
-    // Every base a delivery may use, each once, in address order: none unless the program
-    // runs and talks to the real port.
-    std::vector<std::uint16_t> Ports;
 };
 
-// Where the ports come from; asked only when the program will use the real port.
-struct TPortSources {
-    std::function<std::uint16_t()> StoredPort; // the preferences' PrinterPort
-    std::function<std::vector<TFoundPort>()> FoundPorts;
-};
-
-// The program's own: PrinterPort read from the preferences' settings file (LPT1 when absent
-// or not an address), and this machine's ports.
-TPortSources ProgramPortSources();
-
-TStartPlan PlanStart(const TParsedArgs& Args, const TPortSources& Sources);
+TStartPlan PlanStart(const TParsedArgs& Args);
 
 // Where the windows are to be shown, from the session's variables.
 struct TDisplayEnv {

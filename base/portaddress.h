@@ -8,6 +8,11 @@
 constexpr std::uint16_t LPT1Base = 0x378;
 constexpr std::uint16_t LPT2Base = 0x278;
 
+// Where a user of skarvello-cli chooses another port, ending the report of a port that does not
+// answer; the window, which runs the same command, puts its own way in its place.
+inline constexpr const char* CommandLinePortHint =
+    "give another address with --port (skarvello-cli ports lists the ports this machine has)";
+
 // 0x378 and 0x278; a card's base is a multiple of 4 from 0x100 to 0xFFF8 (its three registers
 // must fit below 0x10000, and the first page of addresses belongs to the board).
 bool IsValidPortBase(unsigned Value);

@@ -21,8 +21,7 @@ constexpr int GridFontPoints = 8;
 
 } // namespace
 
-TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
-    : TForm(Parent), GameDoctor1(PortIO), FFileList(std::make_unique<TFileListBox>())
+TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFileListBox>())
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(ClientWidth + 2 * BorderWidth, ClientTop + ClientHeight + BorderWidth);
@@ -82,12 +81,6 @@ TFMain::TFMain(TPortIO& PortIO, QWidget* Parent)
         static_cast<QWidget*>(S)->setMouseTracking(true);
         S->installEventFilter(this);
     }
-
-    GameDoctor1.SetPort(ppLPT1);
-    GameDoctor1.OnProgress = [this](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
-                                    std::uint8_t Progress) {
-        GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
-    };
 
     CentreOnScreen();
 }

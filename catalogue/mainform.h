@@ -21,11 +21,9 @@
 class TFMain : public TForm, public TCatalogueView {
     Q_OBJECT
 public:
-    // PortIO: the printer port (or the simulated unit) that GameDoctor1 talks to; not owned.
-    explicit TFMain(TPortIO& PortIO, QWidget* Parent = nullptr);
+    explicit TFMain(QWidget* Parent = nullptr);
     ~TFMain() override;
 
-    TGameDoctor GameDoctor1;
     TTitleBar* CaptionControl1 = nullptr;
     QWidget* ClientArea = nullptr; // the 609 × 398 client area below the title bar
     TPanel* Panel1 = nullptr;
@@ -53,6 +51,7 @@ public:
     // The directory the file list shows.
     std::string Directory() const;
     void ReadFileInformation();
+    // A delivery's progress event: the progress bar and the percent panel.
     void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                              std::uint8_t Progress);
 

@@ -220,8 +220,7 @@ int RunSend(const TSendOptions& O)
         GameDoctor.SetBaseAddress(O.Base);
 
     GameDoctor.ConvertToUnitOrder = O.ToUnitOrder;
-    GameDoctor.PortChoiceHint =
-        "give another address with --port (skarvello-cli ports lists the ports this machine has)";
+    GameDoctor.PortChoiceHint = CommandLinePortHint;
 
     // Events on a terminal would tear the progress line apart.
     std::optional<TProgressLine> Line;

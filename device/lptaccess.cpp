@@ -33,10 +33,12 @@ struct TGrant {
     int Error;             // 0: granted
 };
 
-// Every register asked for, however many. At namespace scope, so that RevokePortAccess reads it
-// in a forked child without a guard of a local static.
-std::vector<TGrant> GrantList;
-std::vector<TGrant>& Grants() { return GrantList; }
+// Every register asked for, however many; no grant is ever given back.
+std::vector<TGrant>& Grants()
+{
+    static std::vector<TGrant> List;
+    return List;
+}
 
 const TGrant* GrantFor(std::uint16_t Address)
 {
@@ -144,14 +146,6 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
     // afterwards could use it.
     if (Raised) SetRawIoEffective(false);
     DropEveryCapability();
-}
-
-void RevokePortAccess()
-{
-#ifdef SKARVELLO_HAVE_PORT_IO
-    for (const TGrant& G : GrantList)
-        if (G.Error == 0) ::ioperm(G.Address, 1, 0);
-#endif
 }
 
 std::string PortRefusalMessage(std::uint16_t Base, int Error, const std::string& LockdownFile)

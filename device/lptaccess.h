@@ -22,11 +22,6 @@ void HoldCapabilitiesBack();
 // capabilities cannot be given up, it says so on standard error and ends the process.
 void GrantPortAccess(const std::vector<std::uint16_t>& Bases);
 
-// Gives back every register that GrantPortAccess obtained (no privilege needed). The kernel keeps
-// the grant across fork and execve: a child calls this before it runs another program.
-// Async-signal-safe, so it may run between fork and exec.
-void RevokePortAccess();
-
 // 0 when the register at Address was granted, the errno of the refusal otherwise, -1 when no
 // grant of that register was asked for (the status register, Base + 1, never is).
 int PortAccessError(std::uint16_t Address);

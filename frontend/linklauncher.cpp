@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "device/lptaccess.h"
-
 namespace {
 
 void ExecOpener(const char* Path, char* const Argv[]) { ::execv(Path, Argv); }
 
 TLaunchSteps& Steps()
 {
-    static TLaunchSteps Value{RevokePortAccess, ExecOpener};
+    static TLaunchSteps Value{ExecOpener};
     return Value;
 }
 
@@ -50,7 +48,6 @@ std::string FindOpener()
 
 void SetLaunchSteps(TLaunchSteps New)
 {
-    Steps().Revoke = New.Revoke != nullptr ? New.Revoke : RevokePortAccess;
     Steps().Exec = New.Exec != nullptr ? New.Exec : ExecOpener;
 }
 
@@ -70,7 +67,6 @@ void LaunchLink(const std::string& Link)
         // window never blocks on a browser that stays in the foreground.
         const pid_t Opener = ::fork();
         if (Opener != 0) ::_exit(0);
-        Run.Revoke();
         // The window's descriptors (the display connection, files being listed) stay behind.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         Run.Exec(Program.c_str(), Argv);

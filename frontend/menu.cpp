@@ -4,6 +4,12 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "base/escape.h"
+#include "catalogue/filelist.h"
 
 #include "about.h"
 #include "application.h"
@@ -14,7 +20,7 @@
 #include "version.h"
 #include "windowset.h"
 
-TFMenu::TFMenu(QWidget* Parent) : TForm(Parent)
+TFMenu::TFMenu(TDelivery& Delivery, QWidget* Parent) : TForm(Parent), FDelivery(Delivery)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(121, 219);
@@ -90,19 +96,32 @@ void TFMenu::DeliverImage()
 {
     TLongWork Work;
     Close();
+    // The name as found in the directory: the cell shows it in capitals, which on a file
+    // system that tells case apart may name another file or none.
+    const int Row = FMain->StringGrid1->Row();
+    const std::string Name = Row >= 1 ? FMain->StringGrid1->RowFileName(Row) : std::string();
+    if (Name.empty())
+        throw Exception("No image is selected: choose a directory with images, then an image in the catalogue");
+    const TOpenDirectory Directory(FMain->Directory());
+    struct stat St {};
+    if (::fstatat(Directory.Fd(), Name.c_str(), &St, 0) != 0)
+        throw Exception("Cannot deliver " + EscapeName(Name) + ": " + std::strerror(errno) +
+                        "; the catalogue no longer matches the directory");
+
     // The main window repaints what the menu covered before the first wait on the port,
     // so the closed menu does not seem to stay open for the whole delivery.
     QGuiApplication::sync();
     FMain->ProgressBar1->setMaximum(100);
     FMain->StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
-    const int Row = FMain->StringGrid1->Row();
     FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Sending ") + FMain->StringGrid1->Cell(0, Row) +
                                            QStringLiteral("... "));
     Update(FMain->StatusBar1);
-    // The name as found in the directory: the cell shows it in capitals, which on a file
-    // system that tells case apart may name another file or none.
-    const std::string Path = FMain->DirectoryPrefix() + FMain->StringGrid1->RowFileName(Row);
-    FMain->GameDoctor1.SendFile(Path);
+    const TStoredPrefs Prefs = LoadPrefs();
+    FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
+                      [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
+                         std::uint8_t Progress) {
+                          FMain->GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
+                      });
     FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
     Update(FMain->StatusBar1);
     FMain->ProgressBar1->setValue(0);

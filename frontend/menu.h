@@ -5,13 +5,15 @@
 #include <QPixmap>
 
 #include "bevel.h"
+#include "delivery.h"
 #include "form.h"
 #include "highlightlabel.h"
 
 class TFMenu : public TForm {
     Q_OBJECT
 public:
-    explicit TFMenu(QWidget* Parent = nullptr);
+    // Delivery: what Deliver Image runs; not owned.
+    explicit TFMenu(TDelivery& Delivery, QWidget* Parent = nullptr);
 
     THighlightGroup Group;
     TPanel* Panel1;
@@ -25,13 +27,16 @@ public:
     TBevel* Bevel2;
     TBevel* Bevel3;
 
-    // Sends the file of the main window's selected row to the unit.
+    // Sends the file of the main window's selected row to the unit, through the directory the
+    // catalogue lists. Refuses, before any helper runs, when no row is selected or its file
+    // is gone.
     void DeliverImage();
 
     // The banner: the program's name reading bottom to top on a dark green gradient.
     static QPixmap Banner();
 
 protected:
+    TDelivery& FDelivery;
     void FormActivate() override;
     void Label1Click();
     void Label4Click();

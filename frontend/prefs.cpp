@@ -54,17 +54,6 @@ std::string CurrentDirectory()
     return Ec ? std::string("/") : P.string();
 }
 
-// LPT1 and LPT2 by name, so that the link's Port() tells them; any other base as an address.
-void UsePort(TGameDoctor& Link, std::uint16_t Base)
-{
-    if (Base == LPT1Base)
-        Link.SetPort(ppLPT1);
-    else if (Base == LPT2Base)
-        Link.SetPort(ppLPT2);
-    else
-        Link.SetBaseAddress(Base);
-}
-
 QString PortSetting(std::uint16_t Base)
 {
     return Base == LPT1Base   ? QStringLiteral("LPT1")
@@ -230,11 +219,6 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     ComboBox1->setEnabled(RadioButton3->isChecked());
     CheckBox2->setChecked(Stored.ConvertToUnitOrder);
     FLoading = false;
-    if (FMain) {
-        FMain->GameDoctor1.PortChoiceHint = "choose another in Preferences, Printer Options";
-        FMain->GameDoctor1.ConvertToUnitOrder = Stored.ConvertToUnitOrder;
-        UsePort(FMain->GameDoctor1, Stored.PortBase);
-    }
 }
 
 void TFPrefs::FormActivate() { Group.HideAll(); }
@@ -285,7 +269,6 @@ void TFPrefs::PortChosen(bool Report)
         // Shown as every other address is, whatever the spelling typed.
         ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(Base)));
     }
-    if (FMain) UsePort(FMain->GameDoctor1, Base);
     auto S = OpenSettings();
     S->setValue(QStringLiteral("PrinterPort"), PortSetting(Base));
 }
@@ -293,7 +276,6 @@ void TFPrefs::PortChosen(bool Report)
 void TFPrefs::CheckBox2Click()
 {
     if (FLoading) return;
-    if (FMain) FMain->GameDoctor1.ConvertToUnitOrder = CheckBox2->isChecked();
     auto S = OpenSettings();
     S->setValue(QStringLiteral("ConvertToUnitOrder"), CheckBox2->isChecked());
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bevel.h"
-#include "device/gdsend.h"
+#include "base/portaddress.h"
 #include "form.h"
 #include "highlightlabel.h"
 
@@ -79,7 +79,7 @@ protected:
 
 private:
     bool FLoading = true; // while the stored choices are put into the controls
-    // The chosen port to the link and the settings. An address that names no port is refused
+    // The chosen port to the settings. An address that names no port is refused
     // with an error when Report is set (the user finished typing), and left alone otherwise.
     void PortChosen(bool Report = false);
     void OtherPortShown();

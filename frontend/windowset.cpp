@@ -11,7 +11,7 @@
 #include "menu.h"
 #include "prefs.h"
 
-void CreateWindowSet(TPortIO& PortIO)
+void CreateWindowSet(TDelivery& Delivery)
 {
     // The main window settles on the process's current directory when first shown, so the
     // stored start directory is entered before it exists. A failure just stays put.
@@ -20,10 +20,10 @@ void CreateWindowSet(TPortIO& PortIO)
         // stays in the current directory
     }
 
-    FMain = new TFMain(PortIO);
+    FMain = new TFMain;
     FAbout = new TFAbout;
     FPrefs = new TFPrefs;
-    FMenu = new TFMenu;
+    FMenu = new TFMenu(Delivery);
     // Transient for the main window, so that the window manager keeps them above it and shows
     // the four as one program. Not children of it as widgets: the secondary windows keep
     // their own input, activation and placement. Dialogs, because on X11 Qt writes

@@ -5,7 +5,7 @@ class TFMain;
 class TFAbout;
 class TFPrefs;
 class TFMenu;
-class TPortIO;
+class TDelivery;
 
 extern TFMain* FMain;
 extern TFAbout* FAbout;
@@ -13,8 +13,8 @@ extern TFPrefs* FPrefs;
 extern TFMenu* FMenu;
 
 // Creates the four windows in order, all hidden: FMain, FAbout, FPrefs, FMenu.
-// GameDoctor1 of the main window talks to PortIO, which must outlive the windows.
-void CreateWindowSet(TPortIO& PortIO);
+// The menu's Deliver Image runs Delivery, which must outlive the windows.
+void CreateWindowSet(TDelivery& Delivery);
 
 // Deletes the four windows, the reverse of their creation, and clears the references.
 // For tests that build the set more than once; the program keeps its windows to the end.

@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
-
-#include "frontend/prefs.h"
-#include "testsupport/scratchdir.h"
 
 namespace {
 
-using TBases = std::vector<std::uint16_t>;
-
-TStartPlan Plan(const std::vector<std::string>& Args, const TPortSources& Sources)
-{
-    return PlanStart(SkarvelloCommandLine().Parse(Args), Sources);
-}
+TStartPlan Plan(const std::vector<std::string>& Args) { return PlanStart(SkarvelloCommandLine().Parse(Args)); }
 
 std::string Shown(const std::vector<std::string>& Args)
 {
@@ -23,18 +14,8 @@ std::string Shown(const std::vector<std::string>& Args)
     return S;
 }
 
-// Looking for ports reads /proc and /sys, and the stored port the settings file: neither has
-// any business in a run that asks for no port.
-TEST(Startup, NoPortIsAskedForUnlessTheProgramRunsOnTheRealPort)
+TEST(Startup, TheOptionsDecideTheRunAndTheSimulation)
 {
-    const TPortSources Untouchable{[]() -> std::uint16_t {
-                                       ADD_FAILURE() << "stored port read";
-                                       return 0xD010;
-                                   },
-                                   []() -> std::vector<TFoundPort> {
-                                       ADD_FAILURE() << "ports looked for";
-                                       return {{0xE800, "pci"}};
-                                   }};
     struct TCase {
         std::vector<std::string> Args;
         TStartAction Action;
@@ -62,8 +43,7 @@ TEST(Startup, NoPortIsAskedForUnlessTheProgramRunsOnTheRealPort)
         {{"--version", "--no-port"}, TStartAction::UsageError},
     };
     for (const TCase& C : Cases) {
-        const TStartPlan P = Plan(C.Args, Untouchable);
-        EXPECT_EQ(P.Ports, TBases{}) << Shown(C.Args);
+        const TStartPlan P = Plan(C.Args);
         EXPECT_EQ(P.Action, C.Action) << Shown(C.Args);
         EXPECT_EQ(P.Action == TStartAction::UsageError, !P.Error.empty()) << Shown(C.Args) << P.Error;
         if (C.Action == TStartAction::Run) {
@@ -72,69 +52,14 @@ TEST(Startup, NoPortIsAskedForUnlessTheProgramRunsOnTheRealPort)
         }
     }
     // Qt's options are named as they are written.
-    EXPECT_EQ(Plan({"-platform"}, Untouchable).Error, "option -platform needs a value");
-    EXPECT_EQ(Plan({"-reverse"}, Untouchable).Error, "unknown option -reverse");
+    EXPECT_EQ(Plan({"-platform"}).Error, "option -platform needs a value");
+    EXPECT_EQ(Plan({"-reverse"}).Error, "unknown option -reverse");
 
-    const TStartPlan Paced = Plan({"--simulate", "--stall-after", "18", "--pace=1000"}, Untouchable);
+    const TStartPlan Paced = Plan({"--simulate", "--stall-after", "18", "--pace=1000"});
     EXPECT_EQ(Paced.StallAfter, 18u);
     EXPECT_EQ(Paced.Pace, 1000u);
-    EXPECT_EQ(Plan({"--simulate"}, Untouchable).Pace, std::nullopt);
-}
-
-// The preferences are the program's own, read from a settings file of the test's.
-class StartupOnTheRealPort : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        Settings = new TScratchDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(Settings->Path()));
-    }
-    static void TearDownTestSuite() { delete Settings; }
-    static TScratchDir* Settings;
-};
-TScratchDir* StartupOnTheRealPort::Settings = nullptr;
-
-TEST_F(StartupOnTheRealPort, EveryPortADeliveryMayUseIsAskedForOnce)
-{
-    const std::vector<TFoundPort> Legacy{{0x278, "legacy LPT2"}, {0x378, "legacy LPT1"}, {0x3BC, "legacy"}};
-    std::vector<TFoundPort> WithCard = Legacy;
-    WithCard.push_back({0xD010, "pci 0000:05:00.0"});
-    WithCard.push_back({0xE800, "pci 0000:06:00.0"});
-    struct TCase {
-        const char* Stored; // PrinterPort in the settings file; nullptr: none
-        std::vector<TFoundPort> Found;
-        TBases Expected;
-    };
-    const TCase Cases[] = {
-        {nullptr, {}, {0x278, 0x378}},
-        {nullptr, Legacy, {0x278, 0x378, 0x3BC}},
-        {"LPT2", Legacy, {0x278, 0x378, 0x3BC}},
-        {"0xD010", Legacy, {0x278, 0x378, 0x3BC, 0xD010}},
-        {"0xD010", WithCard, {0x278, 0x378, 0x3BC, 0xD010, 0xE800}},
-        {" 0xe800 ", Legacy, {0x278, 0x378, 0x3BC, 0xE800}},
-        {"0xD011", Legacy, {0x278, 0x378, 0x3BC}},
-        {"COM1", WithCard, {0x278, 0x378, 0x3BC, 0xD010, 0xE800}},
-    };
-    for (const TCase& C : Cases) {
-        {
-            auto S = OpenSettings();
-            if (C.Stored)
-                S->setValue("PrinterPort", C.Stored);
-            else
-                S->remove("PrinterPort");
-        }
-        TPortSources Sources = ProgramPortSources();
-        Sources.FoundPorts = [&C] { return C.Found; };
-        for (const std::vector<std::string>& Args :
-             {std::vector<std::string>{},
-              std::vector<std::string>{"-platform", "offscreen", "-style=fusion"}}) {
-            const TStartPlan P = Plan(Args, Sources);
-            EXPECT_EQ(P.Action, TStartAction::Run);
-            EXPECT_FALSE(P.Simulate);
-            EXPECT_EQ(P.Ports, C.Expected) << (C.Stored ? C.Stored : "none") << " " << Shown(Args);
-        }
-    }
+    EXPECT_EQ(Plan({"--simulate"}).Pace, std::nullopt);
+    EXPECT_FALSE(Plan({}).Simulate);
 }
 
 // Where the windows go, decided before Qt would abort without a display.

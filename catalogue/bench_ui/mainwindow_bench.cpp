@@ -18,7 +18,7 @@
 #include "device/pacedport.h"
 #include "device/simunit.h"
 #include "frontend/application.h"
-#include "frontend/liveport.h"
+#include "frontend/delivery.h"
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
@@ -126,18 +126,30 @@ void ReportPacedDelivery(benchmark::State& State, double Wall, double Accesses)
     State.counters["overhead_%"] = (Wall / PortSeconds - 1) * 100;
 }
 
-// Deliver Image on a 4 MiB image.
+// The register accesses of one delivery of the image, counted once without a pace: the
+// helper the window runs makes the same ones.
+std::uint64_t DeliveryAccesses()
+{
+    TSimulatedUnit Unit;
+    TCountingPort Count(Unit);
+    TGameDoctor Link(Count);
+    Link.SetPort(ppLPT1);
+    Link.SendFile(DeliveryDir + "/big.v64");
+    return Count.Accesses;
+}
+
+// Deliver Image on a 4 MiB image, through the helper as every delivery from the window goes.
 void BM_PacedDeliveryThroughTheWindow(benchmark::State& State)
 {
     FMain->DirectoryListBox1->SetDirectory(DeliveryDir);
+    const double PerDelivery = double(DeliveryAccesses());
     double Wall = 0, Accesses = 0;
     for (auto _ : State) {
         FMain->StringGrid1->selectRow(1);
-        Counting->Accesses = 0;
         const TClock::time_point Start = TClock::now();
         FMenu->DeliverImage();
         Wall += Seconds(TClock::now() - Start);
-        Accesses += double(Counting->Accesses);
+        Accesses += PerDelivery;
     }
     ReportPacedDelivery(State, Wall, Accesses);
     FMain->DirectoryListBox1->SetDirectory(CatalogueDir);
@@ -190,8 +202,12 @@ int main(int argc, char** argv)
     TPacedPort Paced(Unit, PaceNanoseconds);
     TCountingPort Count(Paced);
     Counting = &Count;
-    TLivePort Live(Count);
-    CreateWindowSet(Live);
+    TDeliveryOptions Simulated;
+    Simulated.Simulate = true;
+    Simulated.Pace = PaceNanoseconds;
+    TDelivery Delivery(SKARVELLO_CLI, Simulated);
+    Delivery.OnOutputLine = [](const std::string&) {};
+    CreateWindowSet(Delivery);
     FMain->Show();
     if (!QTest::qWaitForWindowExposed(FMain) || !QTest::qWaitFor([] { return FMain->Settled(); })) return 1;
 

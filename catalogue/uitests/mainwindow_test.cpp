@@ -14,12 +14,13 @@
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
-#include "device/simunit.h"
 #include "frontend/application.h"
+#include "frontend/delivery.h"
 #include "frontend/menu.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 #include "testsupport/images.h"
+#include "testsupport/received.h"
 #include "testsupport/scratchdir.h"
 
 namespace {
@@ -133,7 +134,8 @@ class TMainWindowTest : public QObject {
     Q_OBJECT
     TScratchDir Dir;
     std::string Sub, Gone, Latin;
-    TSimulatedUnit Unit{LPT1Base};
+    TDelivery Delivery{SKARVELLO_CLI, SimulatedDelivery()};
+    std::vector<std::string> Output; // the helper's lines besides its events
     QStringList Reports;
 
 private slots:
@@ -157,7 +159,8 @@ private slots:
                            QString::fromStdString(Dir.File(".config")));
         SetReportSink(
             [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
-        CreateWindowSet(Unit);
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
+        CreateWindowSet(Delivery);
         FMain->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMain));
         QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
@@ -391,7 +394,7 @@ private slots:
 
     void statusTextsAroundTheRebuild()
     {
-        TRecordingMain W(Unit);
+        TRecordingMain W;
         W.show();
         QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
         // Start-up: the window is on the screen before the first catalogue is built, and the
@@ -428,7 +431,7 @@ private slots:
         // painted when the event loop runs.
         W.ProgressBar1->setMaximum(100);
         const auto Start = TFramePacer::TClock::now();
-        for (int P = 0; P <= 100; ++P) W.GameDoctor1.OnProgress(gdaSending, "X", 1, std::uint8_t(P));
+        for (int P = 0; P <= 100; ++P) W.GameDoctor1Progress(gdaSending, "X", 1, std::uint8_t(P));
         const int Frames = int((TFramePacer::TClock::now() - Start) / TFramePacer::Frame) + 1;
         QVERIFY2(Counter.Paints - 1 <= Frames, qPrintable(QString::number(Counter.Paints)));
         QVERIFY2(BarCounter.Paints <= Frames, qPrintable(QString::number(BarCounter.Paints)));
@@ -441,7 +444,7 @@ private slots:
 
     void rebuildKeepsTheWindowAliveAndDropsInput()
     {
-        TRecordingMain W(Unit);
+        TRecordingMain W;
         W.show();
         QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
         W.SlowClock = std::chrono::milliseconds(30);
@@ -636,13 +639,14 @@ private slots:
                      {gdaSending, 100, "100 % "}};
         FMain->ProgressBar1->setMaximum(100);
         for (const auto& C : Cases) {
-            FMain->GameDoctor1.OnProgress(C.Action, "X", 1, C.Progress);
+            FMain->GameDoctor1Progress(C.Action, "X", 1, C.Progress);
             QCOMPARE(FMain->ProgressBar1->value(), int(C.Progress));
             QCOMPARE(FMain->StatusBar1->PanelText(2), QString(C.Text));
         }
         // A real transfer drives the same handler.
         FMain->SetPanelText(2, "");
-        FMain->GameDoctor1.SendFile(FMain->DirectoryPrefix() + "bravo.jap");
+        FMain->StringGrid1->selectRow(int(Column(FMain->StringGrid1, 0).indexOf("BRAVO.JAP")) + 1);
+        FMenu->DeliverImage();
         QCOMPARE(FMain->StatusBar1->PanelText(2), QString("100 % "));
     }
 
@@ -723,10 +727,12 @@ private slots:
         QCOMPARE(G->RowFileName(Row), std::string("\xE9t\xE9.v64"));
         G->selectRow(Row);
         QCOMPARE(G->Row(), Row);
-        FMain->GameDoctor1.SendFile(FMain->DirectoryPrefix() + G->RowFileName(G->Row()));
-        QCOMPARE(Unit.Files().size(), std::size_t(1));
-        QCOMPARE(Unit.Files()[0].Received,
-                 std::uint64_t(std::filesystem::file_size(Dir.File("\xE9t\xE9.v64"))));
+        Output.clear();
+        FMenu->DeliverImage();
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        const std::vector<TReceivedLine> Got = ReceivedLines(Output);
+        QCOMPARE(Got.size(), std::size_t(1));
+        QCOMPARE(Got[0].Size, std::uint64_t(std::filesystem::file_size(Dir.File("\xE9t\xE9.v64"))));
 
         // Grid and tree show a byte that is no UTF-8 alike, and enter the directory by its
         // real bytes.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The link launcher, with the port revoke and the exec replaced by steps that report to a pipe.
+// The link launcher, with the exec replaced by a step that reports to a pipe.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,8 +19,6 @@ void Write(const std::string& Text)
 {
     if (::write(ReportFd, Text.data(), Text.size()) < 0) ::_exit(3);
 }
-
-void RecordRevoke() { Write("revoke " + std::to_string(::getpid()) + "\n"); }
 
 void RecordExec(const char* Path, char* const Argv[])
 {
@@ -43,13 +41,13 @@ std::string ReadAll(int Fd)
 
 } // namespace
 
-TEST(LinkLauncher, TheChildGivesBackThePortsBeforeItRunsTheOpenerWithTheLinkAsOneArgument)
+TEST(LinkLauncher, AChildRunsTheOpenerWithTheLinkAsOneArgument)
 {
     int Report[2];
     ASSERT_EQ(::pipe(Report), 0);
     ASSERT_EQ(::pipe(Release), 0);
     ReportFd = Report[1];
-    SetLaunchSteps({RecordRevoke, RecordExec});
+    SetLaunchSteps({RecordExec});
     // Words a shell would split or act on reach the opener untouched.
     const std::string Link = "https://example.org/a b?x=1&y=$(id);z";
     LaunchLink(Link);
@@ -59,13 +57,11 @@ TEST(LinkLauncher, TheChildGivesBackThePortsBeforeItRunsTheOpenerWithTheLinkAsOn
     ::close(Release[1]);
     const std::string Seen = ReadAll(Report[0]);
     ::close(Report[0]);
-    SetLaunchSteps({nullptr, nullptr});
+    SetLaunchSteps({nullptr});
 
-    unsigned long RevokePid = 0, ExecPid = 0;
+    unsigned long ExecPid = 0;
     char Rest[512] = {};
-    ASSERT_EQ(std::sscanf(Seen.c_str(), "revoke %lu\nexec %lu %511[^\n]", &RevokePid, &ExecPid, Rest), 3)
-        << Seen;
-    EXPECT_NE(RevokePid, static_cast<unsigned long>(::getpid()));
-    EXPECT_EQ(RevokePid, ExecPid);
+    ASSERT_EQ(std::sscanf(Seen.c_str(), "exec %lu %511[^\n]", &ExecPid, Rest), 2) << Seen;
+    EXPECT_NE(ExecPid, static_cast<unsigned long>(::getpid()));
     EXPECT_EQ(std::string(Rest), "/xdg-open|xdg-open|" + Link);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command menu, the preferences and the about window, driven through their window
-// handles over the real main window, with the simulated unit on the port.
+// handles over the real main window; deliveries go through the helper to its simulated unit.
 #include <QCryptographicHash>
 #include <QScreen>
 #include <QSettings>
@@ -10,21 +10,20 @@
 #include <QWindow>
 #include <functional>
 #include <filesystem>
+#include <climits>
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
 #include "catalogue/ui/browse.h"
-#include "device/lptaccess.h"
-#include "device/pacedport.h"
-#include "device/simunit.h"
 #include "frontend/about.h"
 #include "frontend/application.h"
-#include "frontend/liveport.h"
+#include "frontend/delivery.h"
 #include "frontend/menu.h"
 #include "frontend/prefs.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 #include "testsupport/images.h"
+#include "testsupport/received.h"
 #include "testsupport/scratchdir.h"
 #include "version.h"
 
@@ -77,49 +76,25 @@ int RowOf(const std::string& RealName)
     return -1;
 }
 
-// Counts the register accesses on their way to another port and calls a hook on each.
-class TCountingPort : public TPortIO {
-public:
-    explicit TCountingPort(TPortIO& Inner) : FInner(Inner) {}
-    std::function<void(std::uint64_t Access)> OnAccess;
-    std::uint8_t In(std::uint16_t Address) override
-    {
-        Count();
-        return FInner.In(Address);
-    }
-    void Out(std::uint16_t Address, std::uint8_t Value) override
-    {
-        Count();
-        FInner.Out(Address, Value);
-    }
-
-private:
-    TPortIO& FInner;
-    std::uint64_t FAccesses = 0;
-    void Count()
-    {
-        if (OnAccess) OnAccess(++FAccesses);
-    }
-};
-
 } // namespace
 
 class TWindowsTests : public QObject {
     Q_OBJECT
     TScratchDir Dir;
     std::string Other; // a second directory to start in
-    TSimulatedUnit Unit{LPT1Base};
-    TSimulatedUnit Absent{LPT1Base, TSimMode::Absent};
+    TDelivery Delivery{SKARVELLO_CLI, SimulatedDelivery()};
+    std::vector<std::string> Output; // the helper's lines besides its events
     QStringList Reports;
     QList<QUrl> Opened;
-    int Delivered = 0;
+
+    // What the simulated unit received, by the helper's report.
+    std::vector<TReceivedLine> Received() const { return ReceivedLines(Output); }
 
     // The window set as a run builds it, started in Start.
     void Build(const std::string& Start)
     {
         QVERIFY(::chdir(Start.c_str()) == 0);
-        CreateWindowSet(Unit);
-        Unit.OnTransferEnd = [this] { ++Delivered; };
+        CreateWindowSet(Delivery);
         FMain->Show();
         QVERIFY(WaitActive(FMain));
         QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
@@ -165,6 +140,7 @@ private slots:
         SetReportSink(
             [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         SetLinkOpener([this](const QUrl& Link) { Opened << Link; });
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
     }
 
     void init()
@@ -172,7 +148,9 @@ private slots:
         ClearSettings();
         Reports.clear();
         Opened.clear();
-        Delivered = 0;
+        Output.clear();
+        Delivery = TDelivery(SKARVELLO_CLI, SimulatedDelivery());
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
         Build(Dir.Path());
     }
 
@@ -190,15 +168,12 @@ private slots:
         QVERIFY(Row > 0);
         FMain->StringGrid1->setCurrentCell(Row, 0);
         QList<int> Progress;
-        connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int V) { Progress << V; });
         QStringList BeforeSend;
-        const TProgressEvent Shown = FMain->GameDoctor1.OnProgress;
-        FMain->GameDoctor1.OnProgress = [&](TGameDoctorAction A, std::string F, std::uint8_t N,
-                                            std::uint8_t P) {
+        connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int V) {
             if (BeforeSend.isEmpty())
                 BeforeSend << FMain->StatusBar1->PanelText(0) << FMain->StatusBar1->PanelText(3);
-            Shown(A, F, N, P);
-        };
+            Progress << V;
+        });
 
         OpenMenu();
         Click(FMenu->Label1);
@@ -206,16 +181,14 @@ private slots:
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         QVERIFY(FMenu->isHidden());
         QCOMPARE(BeforeSend, (QStringList{" Sending ALPHA.V64... ", " T: 0 / 0 "}));
-        const std::vector<TReceivedFile> Files = Unit.Files();
+        const std::vector<TReceivedLine> Files = Received();
         QCOMPARE(Files.size(), std::size_t(1));
         QCOMPARE(Files[0].NameField, std::string("ALPHA   V64"));
-        QCOMPARE(Files[0].Size, std::uint32_t(std::filesystem::file_size(Dir.File("alpha.v64"))));
-        QCOMPARE(Files[0].Received, std::uint64_t(Files[0].Size));
+        QCOMPARE(Files[0].Size, std::uint64_t(std::filesystem::file_size(Dir.File("alpha.v64"))));
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(FMain->ProgressBar1->maximum(), 100);
         QVERIFY(Progress.contains(100));
         QCOMPARE(Progress.last(), 0);
-        QCOMPARE(Delivered, 1);
     }
 
     void ADeliveryKeepsTheWindowsAliveAndTakesNoInput()
@@ -228,17 +201,13 @@ private slots:
         QVERIFY(Row > 1);
         FMain->StringGrid1->setCurrentCell(Row, 0);
 
-        // Three microseconds an access, about a real port's pace.
-        TCountingPort Slow(Unit);
-        TPacedPort Paced(Slow, 3000);
-        TLivePort Live(Paced);
-        FMain->GameDoctor1.SetPortIO(Live);
-        // The marks fall in the middle of the one block; between them lie some 60 ms of waits.
-        constexpr std::uint64_t Mark = 5000, Check = Mark + 20000;
-        bool Armed = false, Painted = false, PaintedDuring = false;
-        TEventProbe Probe(FMain->StatusBar1, QEvent::Paint, [&] { Painted = Painted || Armed; });
-        Slow.OnAccess = [&](std::uint64_t Access) {
-            if (Access == Mark) {
+        // Ten microseconds an access: the one block takes the helper some 0.6 s.
+        Delivery.Options.Pace = 10000;
+        bool Armed = false, PaintedDuring = false;
+        TEventProbe Probe(FMain->StatusBar1, QEvent::Paint,
+                          [&] { PaintedDuring = PaintedDuring || (Armed && Delivery.Running()); });
+        const auto Arm = [&] {
+            {
                 QWindow* W = FMain->windowHandle();
                 const QPoint At = Centre(FMain->SpeedButton1);
                 for (QEvent::Type T : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
@@ -251,14 +220,15 @@ private slots:
                 Armed = true;
                 FMain->StatusBar1->update();
             }
-            if (Access == Check) PaintedDuring = Painted;
         };
 
         // Inside the event loop, as in a run: a close carried out would end it.
         QMetaObject::invokeMethod(
             FMain,
-            [this] {
+            [this, &Arm] {
                 OpenMenu();
+                // In the middle of the delivery, with the helper at work.
+                QTimer::singleShot(200, Arm);
                 Click(FMenu->Label1);
                 // Whatever was held for after the delivery has its turn before this.
                 QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
@@ -268,13 +238,12 @@ private slots:
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         QVERIFY(Armed);
         QVERIFY2(PaintedDuring, "the status bar was repainted during the delivery");
-        QCOMPARE(Unit.Files().size(), std::size_t(1));
-        QCOMPARE(Unit.Files()[0].Received, std::uint64_t(std::filesystem::file_size(Dir.File("small.v64"))));
+        QCOMPARE(Received().size(), std::size_t(1));
+        QCOMPARE(Received()[0].Size, std::uint64_t(std::filesystem::file_size(Dir.File("small.v64"))));
         QVERIFY(FMain->isVisible());
         QVERIFY(FMenu->isHidden());
         QCOMPARE(FMain->StringGrid1->Row(), Row);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
-        QCOMPARE(Delivered, 1);
     }
 
     void NamesDifferingOnlyByCaseSendTheRowsOwnFile_data()
@@ -292,14 +261,14 @@ private slots:
         OpenMenu();
         Click(FMenu->Label1);
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
-        QCOMPARE(Unit.Files().at(0).Size,
-                 std::uint32_t(std::filesystem::file_size(Dir.File(RealName.toStdString()))));
+        QCOMPARE(Received().at(0).Size,
+                 std::uint64_t(std::filesystem::file_size(Dir.File(RealName.toStdString()))));
     }
 
     void AFailedDeliveryIsReportedAndTheNextStartsAfresh()
     {
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
-        FMain->GameDoctor1.SetPortIO(Absent);
+        Delivery.Options.Mode = TSimMode::Absent;
         OpenMenu();
         Click(FMenu->Label1);
         QCOMPARE(Reports,
@@ -308,16 +277,15 @@ private slots:
                              "the unit does not: is it switched on, is its cable in, and is it waiting "
                              "for a transfer?"});
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
-        QCOMPARE(Delivered, 0);
+        QCOMPARE(Received().size(), std::size_t(0));
         QVERIFY(FMenu->isHidden());
 
-        FMain->GameDoctor1.SetPortIO(Unit);
+        Delivery.Options.Mode = TSimMode::Unit;
         OpenMenu();
         Click(FMenu->Label1);
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
-        QCOMPARE(Unit.Files().size(), std::size_t(1));
-        QCOMPARE(Delivered, 1);
+        QCOMPARE(Received().size(), std::size_t(1));
     }
 
     void MenuSitsOverTheMainWindowsCornerOnEveryActivation()
@@ -557,7 +525,6 @@ private slots:
         QVERIFY(FPrefs->RadioButton1->isChecked());
         QVERIFY(!FPrefs->RadioButton2->isChecked());
         QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Dir.Path());
-        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT1);
         QCOMPARE(Cwd(), Dir.Path());
     }
 
@@ -589,18 +556,15 @@ private slots:
         FPrefs->Show();
         QVERIFY(WaitActive(FPrefs));
         Click(FPrefs->RadioButton2);
-        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
-        QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT2Base);
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT2"));
 
         DestroyWindowSet();
         Build(Dir.Path());
         QVERIFY(FPrefs->RadioButton2->isChecked());
-        QCOMPARE(FMain->GameDoctor1.Port(), ppLPT2);
 
-        // The unit on the first port no longer hears the deliveries.
+        // The delivery goes to the second port, where nothing answers.
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
-        FMain->GameDoctor1.SetPortIO(Unit);
-        Unit.AttachTo(LPT1Base); // the unit follows the link's port choice; put it back on LPT1
+        Delivery.Options.Mode = TSimMode::NoPort;
         OpenMenu();
         Click(FMenu->Label1);
         QCOMPARE(Reports, QStringList{ApplicationTitle() +
@@ -636,20 +600,23 @@ private slots:
             QVERIFY(FPrefs->isHidden());
         }
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
-        QCOMPARE(FMain->GameDoctor1.BaseAddress(), std::uint16_t(0xD010));
         QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("0xD010"));
         QVERIFY(FPrefs->RadioButton3->isChecked());
         QCOMPARE(FPrefs->ComboBox1->currentText(), QString("0xD010"));
 
-        // The simulated unit moved with the choice, as a cable to the card would be.
-        QCOMPARE(Unit.Base(), std::uint16_t(0xD010));
+        // The simulated unit sits on the chosen port, as a cable to the card would; where
+        // nothing answers, the report names that port.
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
         OpenMenu();
         Click(FMenu->Label1);
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
-        QCOMPARE(Unit.Files().size(), std::size_t(1));
-        QCOMPARE(Unit.Files()[0].NameField, std::string("ALPHA   V64"));
-        Unit.AttachTo(LPT1Base);
+        QCOMPARE(Received().size(), std::size_t(1));
+        QCOMPARE(Received()[0].NameField, std::string("ALPHA   V64"));
+        Delivery.Options.Mode = TSimMode::NoPort;
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains("No printer port answers at 0xD010;"), qPrintable(Reports[0]));
     }
 
     void TheTimeOutReportSaysWhatDidNotAnswer_data()
@@ -668,8 +635,7 @@ private slots:
     {
         QFETCH(int, Mode);
         QFETCH(QString, SecondLine);
-        TSimulatedUnit Silent(LPT1Base, TSimMode(Mode));
-        FMain->GameDoctor1.SetPortIO(Silent);
+        Delivery.Options.Mode = TSimMode(Mode);
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
         OpenMenu();
         Click(FMenu->Label1);
@@ -715,7 +681,6 @@ private slots:
         QVERIFY(WaitActive(FPrefs));
         if (Convert) Click(FPrefs->CheckBox2);
         Click(FPrefs->label1);
-        QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
         QCOMPARE(OpenSettings()->value("ConvertToUnitOrder", false).toBool(), Convert);
 
         QVERIFY(RowOf(Name) > 0);
@@ -725,7 +690,7 @@ private slots:
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         const std::string Expected = Text(Converted ? Unit16 : File);
         QCOMPARE(
-            QString::fromStdString(Unit.Files().at(0).Sha256),
+            QString::fromStdString(Received().at(0).Sha256),
             QString(QCryptographicHash::hash(QByteArray::fromStdString(Expected), QCryptographicHash::Sha256)
                         .toHex()));
         std::filesystem::remove(Dir.File(Name));
@@ -734,28 +699,6 @@ private slots:
         DestroyWindowSet();
         Build(Dir.Path());
         QCOMPARE(FPrefs->CheckBox2->isChecked(), Convert);
-        QCOMPARE(FMain->GameDoctor1.ConvertToUnitOrder, Convert);
-    }
-
-    void AnAddressNotGrantedAtStartAsksForARestart()
-    {
-        // This process asked for no port at all, as a run that started before the card's
-        // address was typed in.
-        TRealPort Real;
-        FMain->GameDoctor1.SetPortIO(Real);
-        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
-        FMain->Disable();
-        FPrefs->Show();
-        QVERIFY(WaitActive(FPrefs));
-        Click(FPrefs->RadioButton3);
-        QTest::keyClicks(FPrefs->ComboBox1, "0xE800");
-        Click(FPrefs->label1);
-        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
-        OpenMenu();
-        Click(FMenu->Label1);
-        QCOMPARE(Reports.size(), 1);
-        QVERIFY2(Reports[0].contains("0xE800") && Reports[0].contains("start the program again"),
-                 qPrintable(Reports[0]));
     }
 
     void AnAddressThatNamesNoPortIsRefused_data()
@@ -779,7 +722,7 @@ private slots:
         QVERIFY2(Reports[0].contains("\"" + Typed + "\" is not a printer port address"),
                  qPrintable(Reports[0]));
         // Nothing changed, and the window stays until the address is mended or another port chosen.
-        QCOMPARE(FMain->GameDoctor1.BaseAddress(), LPT1Base);
+        QVERIFY(!OpenSettings()->contains("PrinterPort"));
         Click(FPrefs->label1);
         QVERIFY(FPrefs->isVisible());
         Click(FPrefs->RadioButton1);
@@ -836,6 +779,90 @@ private slots:
         QCOMPARE(FMain->Directory(), Other);
         QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Other);
         QVERIFY(Reports.isEmpty());
+    }
+
+    // A helper that is missing, cannot run, dies of a signal or ends without a report: each is
+    // reported in the error box, and the next delivery goes through.
+    void AHelperThatFailsIsReportedAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<QString>("Script"); // the helper's text; empty: no file at all
+        QTest::addColumn<QString>("Says");
+        QTest::newRow("missing") << "" << "Cannot find the delivery helper skarvello-cli";
+        QTest::newRow("not a program") << "\x7f" "ELF garbage" << "Cannot start the delivery helper ";
+        QTest::newRow("killed") << "#!/bin/sh\nkill -KILL $$\n" << "was ended by signal 9 (Killed)";
+        QTest::newRow("silent failure") << "#!/bin/sh\nexit 3\n" << "ended with exit status 3 and no report";
+    }
+    void AHelperThatFailsIsReportedAndTheWindowGoesOn()
+    {
+        QFETCH(QString, Script);
+        QFETCH(QString, Says);
+        const std::string Helper = Dir.File("helper");
+        std::filesystem::remove(Helper);
+        if (!Script.isEmpty()) {
+            Dir.Write("helper", Script.toStdString());
+            std::filesystem::permissions(Helper, std::filesystem::perms::owner_all);
+        }
+        Delivery = TDelivery(Helper, SimulatedDelivery());
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains(Says), qPrintable(Reports[0]));
+        QVERIFY(!Delivery.Running());
+
+        Delivery = TDelivery(SKARVELLO_CLI, SimulatedDelivery());
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QCOMPARE(Received().size(), std::size_t(1));
+    }
+
+    // No row, or a row whose file is gone: refused before any helper runs.
+    void DeliverImageNeedsAnImageThatIsStillThere()
+    {
+        const std::string Marker = Dir.File("helper-ran");
+        Dir.Write("helper", "#!/bin/sh\ntouch '" + Marker + "'\n");
+        std::filesystem::permissions(Dir.File("helper"), std::filesystem::perms::owner_all);
+        Delivery = TDelivery(Dir.File("helper"), SimulatedDelivery());
+
+        Dir.Write("gone.v64", MakeImage(TByteOrder::Unit, "GONE                ", 68));
+        FMain->DirectoryListBox1->SetDirectory(Other);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
+        FMain->StringGrid1->setCurrentCell(RowOf("gone.v64"), 0);
+        std::filesystem::remove(Dir.File("gone.v64"));
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
+        QVERIFY2(Reports[0].contains("Cannot deliver gone.v64: No such file or directory"), qPrintable(Reports[0]));
+
+        FMain->DirectoryListBox1->SetDirectory(Dir.MakeDirectory("empty"));
+        QCOMPARE(FMain->StringGrid1->RowFileName(FMain->StringGrid1->Row()), std::string());
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 2);
+        QVERIFY2(Reports[1].contains("No image is selected"), qPrintable(Reports[1]));
+        QVERIFY(!std::filesystem::exists(Marker));
+    }
+
+    // The helper starts in the catalogue's directory and is given the bare name, so a path
+    // longer than the system takes whole is no obstacle.
+    void AFileDeeperThanPathMaxIsDelivered()
+    {
+        const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX + 100);
+        const std::vector<std::uint8_t> Image = MakeImage(TByteOrder::Unit, "DEEP                ", 40052);
+        Deep.Write("deep.v64", Image);
+        FMain->FileListBox1->SetDirectory(Deep.Path);
+        const int Row = RowOf("deep.v64");
+        QVERIFY(Row > 0);
+        FMain->StringGrid1->setCurrentCell(Row, 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QCOMPARE(Received().size(), std::size_t(1));
+        QCOMPARE(Received()[0].NameField, std::string("DEEP    V64"));
+        QCOMPARE(Received()[0].Size, std::uint64_t(Image.size()));
     }
 
     void TheAboutWindowShowsTheProgramsNotice()

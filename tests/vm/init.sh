@@ -47,9 +47,6 @@ main)
     run ports skarvello-cli ports
     run caps-root portprobe caps 0x378
     run handed portprobe handed 0x378
-    run launch portprobe launch 0x378
-    run opener sh -c 'for i in $(seq 100); do
-        [ -e /tmp/opener.done ] && exec cat /tmp/opener.done; sleep 0.1; done; echo no report; exit 1'
     run caps-player as_player /tmp/cap/portprobe caps 0x378
     run send-player-cap as_player /tmp/cap/skarvello-cli send /tmp/game.z64
     run send-player as_player skarvello-cli send /tmp/game.z64

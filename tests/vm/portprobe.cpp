@@ -5,7 +5,6 @@
 //   portprobe peek BASE       grant BASE, then the value of its data register
 //   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
 //   portprobe handed BASE     grant BASE, then run "inherited BASE" as a child and say how it ended
-//   portprobe launch BASE     grant BASE, open a link through the launcher, then read BASE
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/lptaccess.h"
-#include "frontend/linklauncher.h"
 
 namespace {
 
@@ -106,7 +104,7 @@ int Inherited(std::uint16_t Address)
     return 0;
 }
 
-// Without anything given back, the child keeps the grant: the control for the launcher's case.
+// The kernel keeps the grant across fork and execve: why only the small helper may hold one.
 int Handed(std::uint16_t Base)
 {
     GrantPortAccess({Base});
@@ -126,17 +124,6 @@ int Handed(std::uint16_t Base)
     return 0;
 }
 
-// The opener reports on its own (the stand-in xdg-open of the image); this side shows that the
-// parent keeps its grant.
-int Launch(std::uint16_t Base)
-{
-    GrantPortAccess({Base});
-    LaunchLink("https://skarvello.example.org/");
-    TRealPort Port;
-    std::printf("parent: 0x%X: 0x%02X\n", Base, Port.In(Base));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,7 +131,7 @@ int main(int argc, char** argv)
     HoldCapabilitiesBack();
     if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
         std::fputs(
-            "usage: portprobe caps|peek|inherited|handed|launch ADDRESS, portprobe wait ADDRESS FILE\n",
+            "usage: portprobe caps|peek|inherited|handed ADDRESS, portprobe wait ADDRESS FILE\n",
             stderr);
         return 2;
     }
@@ -156,7 +143,6 @@ int main(int argc, char** argv)
         if (Command == "peek") return Peek(Address);
         if (Command == "inherited") return Inherited(Address);
         if (Command == "handed") return Handed(Address);
-        if (Command == "launch") return Launch(Address);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "portprobe: %s\n", E.what());
         return 1;

@@ -34,7 +34,6 @@ for program in "$cli" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; 
   done
 done
 cp "$here/init.sh" "$root/init"
-cp "$here/xdg-open" "$root/bin/xdg-open"
 printf 'root:x:0:0:root:/:/bin/sh\nplayer:x:1000:1000:player:/tmp:/bin/sh\n' >"$root/etc/passwd"
 printf 'root:x:0:\nplayer:x:1000:\n' >"$root/etc/group"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) >"$work/initramfs"
@@ -116,8 +115,6 @@ check main ports 0 %$'^0x0378\t.*\tanswers$' %$'^0x0278\t.*\t(no answer|not reac
 # Root keeps root's own powers; only a capability that came from the file is given up.
 check main caps-root 0 "+grant 0x378: granted" %$'^CapEff:\t0*[1-9a-f]'  "-CapEff:"$'\t'"0000000000000000"
 check main handed 0 "+reading 0x378" %'^0x378: 0x[0-9A-F]{2}$' "+child: exit 0"
-check main launch 0 %'^parent: 0x378: 0x[0-9A-F]{2}$'
-check main opener 0 "+opened https://skarvello.example.org/" "+reading 0x378" "+status 139" "-0x378: 0x"
 check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main send-player-cap 1 "+$timeout_text" "+$unit_silent"
 check main send-player 1 "+Operation not permitted" "+lacks the capability CAP_SYS_RAWIO" \

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// TDelivery: the one way from the window to the port. The window holds no privilege; each
+// delivery runs in a helper process, skarvello-cli send, which alone may carry the port
+// capability. This turns the stored preferences and the start-up options into the helper's
+// command line, runs it, and raises its progress events as they come.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "device/gdsend.h"
+#include "device/simunit.h"
+
+// The start-up options that reach every delivery.
+struct TDeliveryOptions {
+    bool Simulate = false;
+    TSimMode Mode = TSimMode::Unit;
+    std::uint64_t StallAfter = 0;
+    std::optional<std::uint64_t> Pace; // nanoseconds per register access
+};
+
+// --simulate alone: the simulated unit with its defaults.
+inline TDeliveryOptions SimulatedDelivery()
+{
+    TDeliveryOptions O;
+    O.Simulate = true;
+    return O;
+}
+
+// What the preferences choose for a delivery.
+struct TDeliveryChoice {
+    std::uint16_t PortBase = LPT1Base;
+    bool ConvertToUnitOrder = false;
+};
+
+class TDelivery {
+public:
+    // Helper: the absolute path of skarvello-cli.
+    TDelivery(std::string Helper, TDeliveryOptions Options);
+
+    TDeliveryOptions Options;
+    const std::string& Helper() const { return FHelper; }
+
+    // The helper's arguments (after its name) for file Name of the current directory.
+    std::vector<std::string> Arguments(const TDeliveryChoice& Choice, const std::string& Name) const;
+
+    // Delivers file Name of the directory open at DirFd: the helper starts there, with the bare
+    // name, so a path of any depth is reached. Progress events as they come; the helper's other
+    // lines of standard output go to OnOutputLine (by default to this program's standard
+    // output). While the helper runs, the windows get their turn (KeepAlive). Raises Exception
+    // with the helper's report when it fails, cannot be started, or dies.
+    void Deliver(int DirFd, const std::string& Name, const TDeliveryChoice& Choice,
+                 const TProgressEvent& OnProgress);
+    std::function<void(const std::string& Line)> OnOutputLine;
+
+    // Asks the delivery under way to stop (SIGTERM to the helper); nothing when none runs.
+    void Stop();
+    bool Running() const { return FChild > 0; }
+
+    // skarvello-cli beside this program's own executable, else at the installed location fixed
+    // when the program was built; never looked up in PATH. Empty when neither is there.
+    static std::string FindHelper();
+
+private:
+    std::string FHelper;
+    pid_t FChild = -1;
+    bool FStopAsked = false;
+};

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The helper's command line that a delivery from the window makes, for each preference and
+// each start-up option.
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "frontend/delivery.h"
+#include "frontend/prefs.h"
+#include "testsupport/scratchdir.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& Words)
+{
+    std::string S;
+    for (const std::string& W : Words) S += (S.empty() ? "" : " ") + W;
+    return S;
+}
+
+TEST(Delivery, TheHelpersCommandLineFollowsThePreferencesAndTheOptions)
+{
+    TDeliveryOptions Real;
+    TDeliveryOptions Simulated;
+    Simulated.Simulate = true;
+    TDeliveryOptions Absent = Simulated, NoPort = Simulated, Stall = Simulated, Paced = Simulated;
+    Absent.Mode = TSimMode::Absent;
+    NoPort.Mode = TSimMode::NoPort;
+    Stall.Mode = TSimMode::StallAfter;
+    Stall.StallAfter = 4096;
+    Paced.Pace = 1000;
+    TDeliveryOptions StallPaced = Stall;
+    StallPaced.Pace = 3000;
+    const struct {
+        TDeliveryOptions Options;
+        TDeliveryChoice Choice;
+        const char* Expected;
+    } Cases[] = {
+        {Real, {LPT1Base, false}, "send --events --quiet --port=lpt1 -- -game.v64"},
+        {Real, {LPT2Base, false}, "send --events --quiet --port=lpt2 -- -game.v64"},
+        {Real, {0xD010, false}, "send --events --quiet --port=0xD010 -- -game.v64"},
+        {Real, {LPT1Base, true}, "send --events --quiet --port=lpt1 --to-unit-order -- -game.v64"},
+        {Simulated, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate -- -game.v64"},
+        {Absent, {LPT2Base, false}, "send --events --quiet --port=lpt2 --simulate --absent -- -game.v64"},
+        {NoPort, {0xE800, true},
+         "send --events --quiet --port=0xE800 --to-unit-order --simulate --no-port -- -game.v64"},
+        {Stall, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate --stall-after=4096 -- -game.v64"},
+        {Paced, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate --pace=1000 -- -game.v64"},
+        {StallPaced, {LPT1Base, false},
+         "send --events --quiet --port=lpt1 --simulate --stall-after=4096 --pace=3000 -- -game.v64"},
+    };
+    for (const auto& C : Cases) {
+        const TDelivery D("/usr/bin/skarvello-cli", C.Options);
+        // A name that looks like an option stays a file name.
+        EXPECT_EQ(Joined(D.Arguments(C.Choice, "-game.v64")), C.Expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The stored port a delivery goes to: what the settings file says, LPT1 where it names none.
+TEST(Delivery, TheStoredPortIsReadAsThePreferencesWroteIt)
+{
+    TScratchDir Settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(Settings.Path()));
+    const std::pair<const char*, std::uint16_t> Cases[] = {
+        {nullptr, LPT1Base}, {"LPT2", LPT2Base},  {"0xD010", 0xD010},
+        {" 0xe800 ", 0xE800}, {"0xD011", LPT1Base}, {"COM1", LPT1Base},
+    };
+    for (const auto& [Stored, Base] : Cases) {
+        {
+            auto S = OpenSettings();
+            if (Stored)
+                S->setValue("PrinterPort", Stored);
+            else
+                S->remove("PrinterPort");
+        }
+        EXPECT_EQ(LoadPrefs().PortBase, Base) << (Stored ? Stored : "none");
+    }
+}
+
+} // namespace
