@@ -21,7 +21,7 @@ package_tools=(dpkg-dev debhelper po-debconf)
 for arg in "$@"; do
   case "$arg" in
     --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                        appstream desktop-file-utils "${package_tools[@]}" lintian) ;;
+                        appstream desktop-file-utils bash-completion "${package_tools[@]}" lintian) ;;
     --package) packages+=("${package_tools[@]}") ;;
     --display) packages+=(xvfb xauth openbox xdotool imagemagick x11-utils) ;;
     -h|--help) sed -n '3,9s/^# \{0,1\}//p' "$0"; exit 0 ;;
