@@ -62,14 +62,11 @@ bool AnyEffective()
     return false;
 }
 
-// CAP_SYS_RAWIO in or out of the effective set, where it is permitted (without it, there is
-// nothing to change). False when the set could not be changed.
-bool SetRawIoEffective(bool On)
+// CAP_SYS_RAWIO into the effective set, where it is permitted.
+void RaiseRawIo()
 {
-    if (capng_get_caps_process() != 0) return false;
-    if (!capng_have_capability(CAPNG_PERMITTED, CAP_SYS_RAWIO)) return true;
-    if (capng_update(On ? CAPNG_ADD : CAPNG_DROP, CAPNG_EFFECTIVE, CAP_SYS_RAWIO) != 0) return false;
-    return capng_apply(CAPNG_SELECT_CAPS) == 0;
+    if (capng_get_caps_process() != 0 || !capng_have_capability(CAPNG_PERMITTED, CAP_SYS_RAWIO)) return;
+    if (capng_update(CAPNG_ADD, CAPNG_EFFECTIVE, CAP_SYS_RAWIO) == 0) capng_apply(CAPNG_SELECT_CAPS);
 }
 
 void DropEveryCapability()
@@ -128,7 +125,8 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
     const bool Root = StartedByRoot();
     // A core dump or a debugger attached by the user would reach the granted process.
     if (!Bases.empty()) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    const bool Raised = Root || SetRawIoEffective(true);
+    // Where it cannot be raised, the kernel refuses the grant and says why.
+    if (!Root && !Bases.empty()) RaiseRawIo();
     for (std::uint16_t Base : Bases)
         for (std::uint16_t Offset : GrantedOffsets) {
             const auto Address = static_cast<std::uint16_t>(Base + Offset);
@@ -143,8 +141,7 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
         }
     if (Root) return;
     // The grant stays with the process; the capability must not, or anything the process does
-    // afterwards could use it.
-    if (Raised) SetRawIoEffective(false);
+    // afterwards could use it. This ends the effective one too.
     DropEveryCapability();
 }
 

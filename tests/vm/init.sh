@@ -50,6 +50,18 @@ main)
     run caps-player as_player /tmp/cap/portprobe caps 0x378
     run send-player-cap as_player /tmp/cap/skarvello-cli send /tmp/game.z64
     run send-player as_player skarvello-cli send /tmp/game.z64
+    # Only printer ports for a user, any valid base for root.
+    run player-0xCF8 as_player /tmp/cap/skarvello-cli send --port=0xCF8 /tmp/game.z64
+    run player-0x1F0 as_player /tmp/cap/skarvello-cli send --port=0x1F0 /tmp/game.z64
+    run root-0x1F0 skarvello-cli send --port=0x1F0 /tmp/game.z64
+    run registers as_player /tmp/cap/portprobe registers 0x378
+    # The administrator's list admits a base; a list a user could write does not.
+    mkdir -p /etc/skarvello
+    printf '# a card\n0xE800\n' >/etc/skarvello/ports
+    chmod 644 /etc/skarvello/ports
+    run listed-0xE800 as_player /tmp/cap/skarvello-cli send --port=0xE800 /tmp/game.z64
+    chown player /etc/skarvello/ports
+    run user-list-0xE800 as_player /tmp/cap/skarvello-cli send --port=0xE800 /tmp/game.z64
     ;;
 lockdown)
     run lockdown-state cat /sys/kernel/security/lockdown

@@ -5,6 +5,8 @@
 //   portprobe peek BASE       grant BASE, then the value of its data register
 //   portprobe inherited ADDR  read ADDR with only the access the process was handed by its parent
 //   portprobe handed BASE     grant BASE, then run "inherited BASE" as a child and say how it ended
+//   portprobe registers BASE  grant BASE, read its data and control registers, then its status
+//                             register, which is never granted (the process faults there)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,18 @@ int Peek(std::uint16_t Base)
     return 0;
 }
 
+int Registers(std::uint16_t Base)
+{
+    GrantPortAccess({Base});
+    TRealPort Port;
+    for (const std::uint16_t Address : {Base, static_cast<std::uint16_t>(Base + 2)})
+        std::printf("0x%X: 0x%02X\n", Address, Port.In(Address));
+    std::printf("reading 0x%X\n", Base + 1);
+    std::fflush(stdout);
+    std::printf("0x%X: 0x%02X\n", Base + 1, ::inb(static_cast<std::uint16_t>(Base + 1)));
+    return 0;
+}
+
 int Inherited(std::uint16_t Address)
 {
     // Flushed first: a refused read ends the process before stdio would write anything.
@@ -131,7 +145,7 @@ int main(int argc, char** argv)
     HoldCapabilitiesBack();
     if (argc < 3 || argc > 4 || (argc == 4) != (std::string(argv[1]) == "wait")) {
         std::fputs(
-            "usage: portprobe caps|peek|inherited|handed ADDRESS, portprobe wait ADDRESS FILE\n",
+            "usage: portprobe caps|peek|inherited|handed|registers ADDRESS, portprobe wait ADDRESS FILE\n",
             stderr);
         return 2;
     }
@@ -143,6 +157,7 @@ int main(int argc, char** argv)
         if (Command == "peek") return Peek(Address);
         if (Command == "inherited") return Inherited(Address);
         if (Command == "handed") return Handed(Address);
+        if (Command == "registers") return Registers(Address);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "portprobe: %s\n", E.what());
         return 1;

@@ -119,6 +119,15 @@ check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main send-player-cap 1 "+$timeout_text" "+$unit_silent"
 check main send-player 1 "+Operation not permitted" "+lacks the capability CAP_SYS_RAWIO" \
   "+sudo setcap cap_sys_rawio+ep /bin/skarvello-cli" -lockdown
+refused="only root may name another address"
+check main player-0xCF8 1 "+No printer port was found at 0x0CF8, and $refused" "+skarvello-cli ports" \
+  "+/etc/skarvello/ports" "-$timeout_text"
+check main player-0x1F0 1 "+No printer port was found at 0x01F0, and $refused" "-$timeout_text"
+check main root-0x1F0 1 "+$timeout_text" "+at 0x01F0" "-$refused"
+# Data and control are read; the status register is never granted, so its read faults.
+check main registers 139 %'^0x378: 0x[0-9A-F]{2}$' %'^0x37A: 0x[0-9A-F]{2}$' "+reading 0x379" "-0x379: 0x"
+check main listed-0xE800 1 "+$timeout_text" "-$refused"
+check main user-list-0xE800 1 "+No printer port was found at 0xE800, and $refused"
 check lockdown lockdown-state 0 "+[integrity]"
 check lockdown send-lockdown 1 "+Operation not permitted" "+the kernel is in lockdown (integrity)" -CAP_SYS_RAWIO \
   -setcap "-$timeout_text"
