@@ -4,6 +4,8 @@
 // whatever Qt loads with it) exists; skarvello-cli then needs no Qt for its arguments either.
 #include "base/cmdline.h"
 
+#include "base/escape.h"
+
 #include <getopt.h>
 
 #include <algorithm>
@@ -205,6 +207,7 @@ std::optional<int> TCommandLine::Conclude(const TParsedArgs& Args) const
 
 int TCommandLine::UsageError(const std::string& Message) const
 {
-    std::fprintf(stderr, "%s: %s\n%s", FProgram.c_str(), Message.c_str(), FSynopsis.c_str());
+    // The message quotes what was typed, which may hold anything.
+    std::fprintf(stderr, "%s: %s\n%s", FProgram.c_str(), EscapeName(Message).c_str(), FSynopsis.c_str());
     return 2;
 }

@@ -36,7 +36,8 @@ std::size_t DecodeOne(std::string_view Bytes, char32_t& Code)
 
 bool IsHidden(char32_t Code)
 {
-    return Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029;
+    return Code < 0x20 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029 ||
+           IsFormatControl(Code);
 }
 
 void AppendHex(std::string& Out, std::string_view Bytes)
@@ -52,7 +53,13 @@ void AppendHex(std::string& Out, std::string_view Bytes)
 
 } // namespace
 
-std::string EscapeName(std::string_view Bytes)
+bool IsFormatControl(char32_t Code)
+{
+    return Code == 0x200E || Code == 0x200F || (Code >= 0x202A && Code <= 0x202E) ||
+           (Code >= 0x2066 && Code <= 0x2069);
+}
+
+std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex)
 {
     std::string Out;
     Out.reserve(Bytes.size());
@@ -64,7 +71,7 @@ std::string EscapeName(std::string_view Bytes)
             AppendHex(Out, Bytes.substr(0, 1));
         } else if (Code == U'\\') {
             Out += "\\\\";
-        } else if (IsHidden(Code)) {
+        } else if (IsHidden(Code) || (Code < 0x80 && AlsoHex.find(static_cast<char>(Code)) != AlsoHex.npos)) {
             AppendHex(Out, Bytes.substr(0, Length));
         } else {
             Out.append(Bytes.substr(0, Length));

@@ -2,9 +2,15 @@
 #pragma once
 // Names as the programs print them: one line, safe for a terminal, and reversible. A backslash
 // becomes "\\"; every byte outside valid UTF-8, and every byte of a control character (C0, DEL,
-// C1) or of U+2028/U+2029, becomes "\xHH" (upper-case hex); everything else stays as it is. So
-// "\\" -> '\' and "\xHH" -> byte 0xHH give back the exact bytes.
+// C1), of U+2028/U+2029 or of a bidirectional or invisible format control (U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), becomes "\xHH" (upper-case hex); everything else stays
+// as it is. So "\\" -> '\' and "\xHH" -> byte 0xHH give back the exact bytes. The bytes of
+// AlsoHex (ASCII, such as the quote that closes a quoted field) are written "\xHH" too.
 #include <string>
 #include <string_view>
 
-std::string EscapeName(std::string_view Bytes);
+std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex = {});
+
+// Whether a name shown as it is could read as another: a bidirectional or invisible format
+// control, which reorders or hides what follows it.
+bool IsFormatControl(char32_t Code);

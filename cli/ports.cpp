@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli ports: every printer port this machine may have, and whether one answers.
+#include "cli/ports.h"
+
+#include "base/escape.h"
 #include "base/portaddress.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -35,8 +38,7 @@ std::string StateText(std::uint16_t Base)
 int RunPorts(const std::vector<TFoundPort>& Found)
 {
     TOutput Out(stdout);
-    for (const TFoundPort& Port : Found)
-        Out.Text(FormatPortAddress(Port.Base) + '\t' + Port.Source + '\t' + StateText(Port.Base) + '\n');
+    for (const TFoundPort& Port : Found) Out.Text(PortsLine(Port, StateText(Port.Base)));
     Out.Flush();
     if (Out.Failed()) {
         std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
@@ -46,6 +48,11 @@ int RunPorts(const std::vector<TFoundPort>& Found)
 }
 
 } // namespace
+
+std::string PortsLine(const TFoundPort& Port, const std::string& State)
+{
+    return FormatPortAddress(Port.Base) + '\t' + EscapeName(Port.Source) + '\t' + State + '\n';
+}
 
 TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
 {

@@ -2,7 +2,6 @@
 #include "cli/progressline.h"
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -88,15 +87,14 @@ std::string ProgressText(const TProgressState& S, std::size_t Width)
     return Head + Name + Rest;
 }
 
-TProgressLine::TProgressLine(std::FILE* To, const std::vector<std::string>& Files, std::string WaitingText)
+TProgressLine::TProgressLine(std::FILE* To, const std::vector<TTransferFile>& Files, std::string WaitingText)
     : FTo(To), FWaitingText(std::move(WaitingText)), FStart(std::chrono::steady_clock::now())
 {
-    for (const std::string& File : Files) {
-        struct stat Info {};
-        const std::uint64_t Size =
-            ::stat(File.c_str(), &Info) == 0 ? static_cast<std::uint64_t>(Info.st_size) : 0;
-        const std::size_t Slash = File.find_last_of('/');
-        FNames.push_back(EscapeName(Slash == std::string::npos ? File : File.substr(Slash + 1)));
+    for (const TTransferFile& File : Files) {
+        const auto Size = static_cast<std::uint64_t>(File.Size());
+        const std::string& Entry = File.Entry();
+        const std::size_t Slash = Entry.find_last_of('/');
+        FNames.push_back(EscapeName(Slash == std::string::npos ? Entry : Entry.substr(Slash + 1)));
         FSizes.push_back(Size);
         FTotal += Size;
     }

@@ -25,8 +25,8 @@ std::string ProgressText(const TProgressState& State, std::size_t Width);
 
 class TProgressLine {
 public:
-    // Files: the transfer's entries; their sizes are taken now, for the bytes and the time left.
-    TProgressLine(std::FILE* To, const std::vector<std::string>& Files, std::string WaitingText);
+    // Files: the transfer's files, whose sizes give the bytes and the time left.
+    TProgressLine(std::FILE* To, const std::vector<TTransferFile>& Files, std::string WaitingText);
     ~TProgressLine() { End(); }
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/escape.h"
 #include "base/portaddress.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/progressline.h"
+#include "device/framing.h"
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
@@ -34,6 +36,7 @@ struct TSendOptions {
     bool Events = false;
     bool Quiet = false;
     bool ToUnitOrder = false;
+    bool DryRun = false;
     std::vector<std::string> Files;
 };
 
@@ -50,6 +53,7 @@ const TCommandLine& Parser()
         {"events"},
         {"quiet", 'q'},
         {"to-unit-order"},
+        {"dry-run"},
     });
     return P;
 }
@@ -76,11 +80,14 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     O.Events = Args.Has("events");
     O.Quiet = Args.Has("quiet");
     O.ToUnitOrder = Args.Has("to-unit-order");
+    O.DryRun = Args.Has("dry-run");
     O.Files = Args.Operands;
     if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
     if (!O.Simulate && (Modes > 0 || O.CaptureFile || Args.Has("pace")))
         return "--absent, --no-port, --stall-after, --pace and --capture need --simulate";
     if (Modes > 1) return "--absent, --no-port and --stall-after exclude each other";
+    if (O.DryRun && (O.Simulate || O.Events))
+        return "--dry-run sends nothing: it takes no --simulate or --events";
     if (O.Files.empty()) return "no file to send";
     // The count goes over the wire in one byte.
     if (O.Files.size() > 255) return "at most 255 files go in one transfer";
@@ -100,18 +107,17 @@ const char* ActionName(TGameDoctorAction Action)
 // The capture file, opened before anything goes to the port so that a bad path costs nothing.
 class TCaptureFile {
 public:
-    TCaptureFile(const std::string& Path, const std::vector<std::string>& Images) : FPath(Path)
+    TCaptureFile(const std::string& Path, const std::vector<TTransferFile>& Images) : FPath(Path)
     {
         // Not truncated before the check: a capture over one of the images would destroy it.
         FFd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
         if (FFd < 0) Fail(errno);
         struct stat Own {};
         if (::fstat(FFd, &Own) != 0) Fail(errno);
-        for (const std::string& Image : Images) {
-            struct stat Info {};
-            if (::stat(Image.c_str(), &Info) == 0 && Info.st_dev == Own.st_dev && Info.st_ino == Own.st_ino)
-                throw Exception("The capture file " + Path + " is the image " + Image + " being sent");
-        }
+        for (const TTransferFile& Image : Images)
+            if (Image.IsFile(Own))
+                throw Exception("The capture file " + EscapeName(Path) + " is the image " +
+                                EscapeName(Image.Entry()) + " being sent");
         if (S_ISREG(Own.st_mode) && ::ftruncate(FFd, 0) != 0) Fail(errno);
     }
     ~TCaptureFile()
@@ -146,7 +152,7 @@ public:
 private:
     [[noreturn]] void Fail(int Code)
     {
-        throw Exception("Cannot write capture file " + FPath + ": " + std::strerror(Code));
+        throw Exception("Cannot write capture file " + EscapeName(FPath) + ": " + std::strerror(Code));
     }
     std::string FPath;
     int FFd = -1;
@@ -168,10 +174,13 @@ extern "C" void OnStopSignal(int Signal)
     std::raise(Signal);
 }
 
-// While it lives, SIGINT and SIGTERM ask the delivery to stop before its next byte; a second
-// one ends the program at once, for a user who does not want to wait even for that.
+// While it lives, SIGINT, SIGTERM and SIGHUP (a terminal that went away) ask the delivery to
+// stop before its next byte; a second one ends the program at once, for a user who does not
+// want to wait even for that. A signal ignored at the start stays ignored, as nohup and a
+// shell's background job rely on.
 class TStopSignals {
     using TAction = struct sigaction;
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 public:
     TStopSignals()
@@ -179,21 +188,47 @@ public:
         TAction Action{};
         Action.sa_handler = OnStopSignal;
         sigemptyset(&Action.sa_mask);
-        ::sigaction(SIGINT, &Action, &FOldInt);
-        ::sigaction(SIGTERM, &Action, &FOldTerm);
+        for (std::size_t I = 0; I < std::size(Signals); ++I) {
+            ::sigaction(Signals[I], nullptr, &FOld[I]);
+            if (FOld[I].sa_handler != SIG_IGN) ::sigaction(Signals[I], &Action, nullptr);
+        }
     }
     ~TStopSignals()
     {
-        ::sigaction(SIGINT, &FOldInt, nullptr);
-        ::sigaction(SIGTERM, &FOldTerm, nullptr);
+        for (std::size_t I = 0; I < std::size(Signals); ++I) ::sigaction(Signals[I], &FOld[I], nullptr);
     }
     TStopSignals(const TStopSignals&) = delete;
     TStopSignals& operator=(const TStopSignals&) = delete;
 
 private:
-    TAction FOldInt{};
-    TAction FOldTerm{};
+    TAction FOld[std::size(Signals)]{};
 };
+
+// Each FILE opened and checked as a delivery would, and what would go: the name field, the
+// size, the byte order, and whether it would be converted.
+int RunDryRun(const TSendOptions& O)
+{
+    TOutput Out(stdout);
+    bool Refused = false;
+    for (std::size_t I = 0; I < O.Files.size(); ++I) {
+        try {
+            const TTransferFile File(O.Files[I], O.ToUnitOrder);
+            Out.Line(std::to_string(I + 1) + " \"" + EscapeName(PackFileName(File.Entry()), "\"") + "\" " +
+                     std::to_string(File.Size()) + " " + ByteOrderName(File.Order()) + " " +
+                     (File.Converted() ? "converted" : "as-is") + " " + EscapeName(File.Entry()));
+        } catch (const Exception& E) {
+            Out.Flush();
+            ReportError(E.what());
+            Refused = true;
+        }
+    }
+    Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write to standard output: %s.\n", std::strerror(Out.Error()));
+        return 1;
+    }
+    return Refused ? 1 : 0;
+}
 
 int RunSend(const TSendOptions& O)
 {
@@ -202,8 +237,10 @@ int RunSend(const TSendOptions& O)
     std::signal(SIGPIPE, SIG_IGN);
     TOutput Out(stdout);
 
+    // Before anything else: a file that cannot be sent costs the unit nothing.
+    const std::vector<TTransferFile> Files = OpenTransferFiles(O.Files, O.ToUnitOrder);
     std::optional<TCaptureFile> Capture;
-    if (O.CaptureFile) Capture.emplace(*O.CaptureFile, O.Files);
+    if (O.CaptureFile) Capture.emplace(*O.CaptureFile, Files);
 
     TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
     if (Capture)
@@ -219,20 +256,19 @@ int RunSend(const TSendOptions& O)
     else
         GameDoctor.SetBaseAddress(O.Base);
 
-    GameDoctor.ConvertToUnitOrder = O.ToUnitOrder;
     GameDoctor.PortChoiceHint = CommandLinePortHint;
 
     // Events on a terminal would tear the progress line apart.
     std::optional<TProgressLine> Line;
     if (!O.Quiet && ::isatty(STDERR_FILENO) && !(O.Events && ::isatty(STDOUT_FILENO)))
-        Line.emplace(stderr, O.Files,
+        Line.emplace(stderr, Files,
                      "waiting for the unit at " + FormatPortAddress(O.Base) +
                          (O.Simulate ? " (simulated)..." : "..."));
     GameDoctor.OnProgress = [&](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                                 std::uint8_t Progress) {
         if (O.Events)
             Out.Line(std::string(ActionName(Action)) + " " + std::to_string(FileNumber) + " " +
-                     std::to_string(Progress) + " " + FileName);
+                     std::to_string(Progress) + " " + EscapeName(FileName));
         if (Line) Line->Show(Action, FileNumber, Progress);
     };
 
@@ -242,7 +278,7 @@ int RunSend(const TSendOptions& O)
         LineOnTerminal = Line.has_value();
         TStopSignals Signals;
         GameDoctor.StopFlag = &StopSignal;
-        GameDoctor.SendFiles(O.Files);
+        GameDoctor.SendOpenedFiles(Files);
     } catch (const EInterrupted& E) {
         Error = E.what();
         Stopped = StopSignal;
@@ -289,6 +325,6 @@ TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
                         ReportError(Refused);
                         return 1;
                     }};
-    return {O.Simulate ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
-            [O] { return RunSend(O); }};
+    return {O.Simulate || O.DryRun ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
+            [O] { return O.DryRun ? RunDryRun(O) : RunSend(O); }};
 }

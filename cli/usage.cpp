@@ -26,6 +26,9 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "  --to-unit-order    send images in the cartridge's order (80 37 12 40, .z64) or in\n"
     "                     32-bit little-endian order (40 12 37 80, .n64) converted to the\n"
     "                     unit's (37 80 40 12); other files go as they are\n"
+    "  --dry-run          open and check every FILE and print what would go, one line a\n"
+    "                     file: N \"NAMEFIELD\" SIZE ORDER as-is|converted FILE; no port\n"
+    "                     is touched\n"
     "  --simulate         deliver to a simulated unit and print what it received:\n"
     "                     received N \"NAMEFIELD\" SIZE SHA256\n"
     "  --absent           (with --simulate) a port with no unit on its cable\n"
@@ -37,9 +40,11 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "list    prints the catalogue of DIR, one line per file, tab-separated: the file's name,\n"
     "        the game name, the size in Mbit, and the byte order (v64, z64, n64, or - for\n"
     "        anything else). In the name and the texts a backslash is written \\\\, and every\n"
-    "        byte that is not valid UTF-8 or belongs to a control character (C0, DEL, C1) or\n"
-    "        to U+2028/U+2029 is written \\xHH; so a line is always one row and the name's\n"
-    "        exact bytes come back by undoing those two escapes.\n"
+    "        byte that is not valid UTF-8 or belongs to a control character (C0, DEL, C1), to\n"
+    "        U+2028/U+2029 or to a bidirectional or invisible format control (U+200E, U+200F,\n"
+    "        U+202A to U+202E, U+2066 to U+2069) is written \\xHH; so a line is always one row,\n"
+    "        reads as it is, and the name's exact bytes come back by undoing those two escapes.\n"
+    "        Every name the other commands print is written the same way.\n"
     "  --mask=MASK        patterns separated by ';' with * and ?, case-insensitive; blanks\n"
     "                     around a pattern are ignored (default: *.v64;*.jap;*.pal;*.usa;*.us)\n"
     "ports   lists every printer port this machine may have, tab-separated: its address,\n"
@@ -47,7 +52,7 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "\n"
     "Options take their value as --opt=VALUE or --opt VALUE.\n"
     "Exit status: 0 done; 1 failed (for list: also when a file could not be read); 2 usage\n"
-    "error; 130 or 143 when a delivery was stopped by SIGINT or SIGTERM.\n";
+    "error; 129, 130 or 143 when a delivery was stopped by SIGHUP, SIGINT or SIGTERM.\n";
 
 } // namespace
 

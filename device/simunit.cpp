@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "simunit.h"
 
+#include "base/escape.h"
 #include "base/exceptions.h"
 #include "ctlbits.h"
 #include "gdsend.h"
@@ -347,8 +348,8 @@ std::string TSimulatedUnit::Summary() const
     const std::vector<TReceivedFile> List = Files();
     for (std::size_t I = 0; I < List.size(); ++I) {
         const TReceivedFile& F = List[I];
-        S += "received " + std::to_string(I + 1) + " \"" + F.NameField + "\" " + std::to_string(F.Size) +
-             " " + F.Sha256;
+        S += "received " + std::to_string(I + 1) + " \"" + EscapeName(F.NameField, "\"") + "\" " +
+             std::to_string(F.Size) + " " + F.Sha256;
         if (F.NameField.size() < 11)
             S += " (incomplete: header cut short)";
         else if (F.Received < F.Size)

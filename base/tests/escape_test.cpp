@@ -37,6 +37,12 @@ TEST(EscapeName, HidesWhatIsNotPrintableUtf8AndGivesBackTheBytes)
          "a",
          "lone\\x80a"},
         {std::string("nul\0", 4), "nul\\x00"},
+        // The format controls that reorder or hide text; their neighbours stay.
+        {"rtl\xe2\x80\xaegnp.v64", "rtl\\xE2\\x80\\xAEgnp.v64"},
+        {"\xe2\x80\x8e\xe2\x80\x8f", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
+        {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"\xe2\x80\x8dx\xe2\x80\xafx\xe2\x81\xa5x\xe2\x81\xaa",
+         "\xe2\x80\x8dx\xe2\x80\xafx\xe2\x81\xa5x\xe2\x81\xaa"},
         {"", ""},
     };
     for (const auto& [Raw, Shown] : Cases) {
@@ -44,6 +50,14 @@ TEST(EscapeName, HidesWhatIsNotPrintableUtf8AndGivesBackTheBytes)
         EXPECT_EQ(Escaped, Shown);
         EXPECT_EQ(Unescape(Escaped), Raw) << Shown;
     }
+}
+
+TEST(EscapeName, ChosenAsciiBytesToo)
+{
+    const std::string Raw = "say \"hi\"\\";
+    const std::string Escaped = EscapeName(Raw, "\"");
+    EXPECT_EQ(Escaped, "say \\x22hi\\x22\\\\");
+    EXPECT_EQ(Unescape(Escaped), Raw);
 }
 
 } // namespace

@@ -8,16 +8,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "cli/ports.h"
+#include "device/framing.h"
+#include "device/portscan.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/unescape.h"
 #include "version.h"
 
 namespace {
@@ -34,6 +40,8 @@ TRunResult Cli(const std::vector<std::string>& Args, const TRunOptions& Options 
 {
     return RunProgram(SKARVELLO_CLI, Args, Options);
 }
+
+std::string Sha256Of(const std::string& Path) { return RunProgram("sha256sum", {Path}).Out.substr(0, 64); }
 
 // What goes over the wire for one file after the synchronisation.
 std::string Wire(const std::string& NameField, const std::vector<std::uint8_t>& Content)
@@ -362,7 +370,8 @@ TEST(CliSend, SignalStopsTheDelivery)
 {
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(8 * 32768));
-    for (const auto& [Signal, Status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    for (const auto& [Signal, Status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         TRunOptions Stop;
         bool Signalled = false;
         Stop.OnOutput = [&, Signal = Signal](pid_t Pid, const std::string& Out) {
@@ -381,6 +390,32 @@ TEST(CliSend, SignalStopsTheDelivery)
         EXPECT_NE(R.Out.find("received 1 \"A       V64\" 262144 "), std::string::npos) << R.Out;
         EXPECT_NE(R.Out.find("(incomplete: " + std::to_string(Sent - 20) + " of 262144 bytes)"),
                   std::string::npos)
+            << R.Out;
+    }
+}
+
+// A signal ignored when the program starts (SIGHUP under nohup, SIGINT in a background job)
+// stays ignored: the delivery runs to its end.
+TEST(CliSend, SignalIgnoredAtTheStartStaysIgnored)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(4 * 32768));
+    for (const auto& [Signal, Name] : {std::pair{SIGHUP, "HUP"}, std::pair{SIGINT, "INT"}}) {
+        TRunOptions Send;
+        bool Signalled = false;
+        Send.OnOutput = [&, Signal = Signal](pid_t Pid, const std::string& Out) {
+            if (!Signalled && Out.find("gdaSending") != std::string::npos)
+                Signalled = ::kill(Pid, Signal) == 0;
+        };
+        const TRunResult R = RunProgram("sh",
+                                        {"-c", std::string("trap '' ") + Name + "; exec \"$0\" \"$@\"",
+                                         SKARVELLO_CLI, "send", "--simulate", "--pace=2000", "--events", A},
+                                        Send);
+        EXPECT_TRUE(Signalled) << Name;
+        EXPECT_EQ(R.ExitStatus, 0) << Name << R.Err;
+        EXPECT_NE(
+            R.Out.find("received 1 \"A       V64\" 131072 " + RunProgram("sha256sum", {A}).Out.substr(0, 64)),
+            std::string::npos)
             << R.Out;
     }
 }
@@ -464,6 +499,231 @@ TEST(CliSend, ToUnitOrderConvertsWhileSending)
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Out, "");
     EXPECT_NE(R.Err.find(Odd), std::string::npos) << R.Err;
+}
+
+// Checked as a delivery would check them, with what would go for each; no port is asked for.
+TEST(CliSend, DryRunChecksEveryFileAndSaysWhatWouldGo)
+{
+    TScratchDir Dir;
+    const std::string Unit = Dir.Write("unit.v64", MakeImage(TByteOrder::Unit, "DRY RUN             ", 4096));
+    const std::string Big =
+        Dir.Write("big game.z64", MakeImage(TByteOrder::Big, "DRY RUN             ", 4096));
+    const std::string Odd = Dir.Write("odd.z64", MakeImage(TByteOrder::Big, "DRY RUN             ", 66));
+    const std::string Other = Dir.Write("bios\".bin", Pattern(5));
+    const std::string Missing = Dir.File("missing.v64");
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Out, Err;
+    } Cases[] = {
+        {{Unit, Big, Other},
+         0,
+         "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n2 \"BIG GAMEZ64\" 4096 z64 as-is " + Big +
+             "\n3 \"BIOS\\x22   BIN\" 5 - as-is " + Other + "\n",
+         ""},
+        {{"--to-unit-order", Unit, Big, Odd},
+         1,
+         "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n2 \"BIG GAMEZ64\" 4096 z64 converted " + Big + "\n",
+         "File " + Odd +
+             " is in the cartridge's big-endian byte order (z64) but cannot be converted to the unit's "
+             "order: its "
+             "size, 66 bytes, is not a multiple of 4.\n"},
+        {{Odd, Missing, Dir.Path()},
+         1,
+         "1 \"ODD     Z64\" 66 z64 as-is " + Odd + "\n",
+         "Cannot open file " + Missing + ": No such file or directory.\nCannot open file " + Dir.Path() +
+             ": Is a directory.\n"},
+        // Another port changes nothing: none is touched.
+        {{"--port=lpt2", Unit}, 0, "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n", ""},
+    };
+    for (const auto& C : Cases) {
+        std::vector<std::string> Args = {"send", "--dry-run"};
+        Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+        const TRunResult R = Cli(Args);
+        EXPECT_EQ(R.ExitStatus, C.Status) << C.Out;
+        EXPECT_EQ(R.Out, C.Out);
+        EXPECT_EQ(R.Err, C.Err);
+    }
+    for (const char* Excluded : {"--simulate", "--events"})
+        EXPECT_EQ(Cli({"send", "--dry-run", Excluded, Unit}).ExitStatus, 2) << Excluded;
+    // Nothing is asked of the port: the port's own refusal on this kernel never shows.
+    if (::ioperm(0x378, 3, 1) != 0 && errno == ENOSYS) {
+        const TRunResult R = Cli({"send", "--dry-run", Unit});
+        EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    }
+}
+
+// A path deeper than PATH_MAX, as the catalogue lists it, is sent whole.
+TEST(CliSend, PathLongerThanTheSystemTakes)
+{
+    TScratchDir Dir;
+    const TScratchDir::TDeep Deep = Dir.MakeDeepDirectory(PATH_MAX + 100);
+    const std::vector<std::uint8_t> Content = Pattern(70000);
+    Deep.Write("deep.v64", Content);
+    const TRunResult R = Cli({"send", "--simulate", Deep.Path + "/deep.v64"});
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(R.Out, "received 1 \"DEEP    V64\" 70000 " + Sha256Of(Dir.Write("copy", Content)) + "\n");
+}
+
+} // namespace
+
+namespace {
+
+// As a user without root's powers runs it, when the tests run as root.
+TRunResult CliAsUser(const std::vector<std::string>& Args)
+{
+    if (::geteuid() != 0) return Cli(Args);
+    std::vector<std::string> Dropped = {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI};
+    Dropped.insert(Dropped.end(), Args.begin(), Args.end());
+    return RunProgram("setpriv", Dropped);
+}
+
+// Every file is checked before the synchronisation: nothing reaches the unit, and the refusal
+// says which file and why.
+TEST(CliSend, FileThatCannotBeSentIsRefusedBeforeThePort)
+{
+    TScratchDir Dir;
+    const std::string Good = Dir.Write("good.v64", Pattern(1000));
+    const std::string Folder = Dir.MakeDirectory("folder.v64");
+    const std::string Fifo = Dir.File("fifo.v64");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Locked = Dir.Write("locked.v64", Pattern(10));
+    ASSERT_EQ(::chmod(Locked.c_str(), 0), 0);
+    const std::string Capture = Dir.File("wire.bin");
+    const std::pair<std::string, std::string> Cases[] = {
+        {Dir.File("missing.v64"), "No such file or directory"},
+        {Folder, "Is a directory"},
+        {Fifo, "not a regular file"},
+        {Locked, "Permission denied"},
+    };
+    for (const auto& [Bad, Reason] : Cases) {
+        const TRunResult R = CliAsUser({"send", "--simulate", "--events", "--capture=" + Capture, Good, Bad});
+        EXPECT_EQ(R.ExitStatus, 1) << Bad;
+        EXPECT_EQ(R.Err, "Cannot open file " + Bad + ": " + Reason + ".\n");
+        EXPECT_EQ(R.Out, "") << Bad;
+        EXPECT_EQ(Slurp(Capture), "") << Bad;
+    }
+}
+
+// A file written while it is sent fails the delivery once its last block is out; one renamed
+// over or unlinked meanwhile still reaches the unit whole, as it was when the delivery began.
+TEST(CliSend, ImageChangedDuringADelivery)
+{
+    TScratchDir Dir;
+    const std::vector<std::uint8_t> Old = Pattern(4 * 32768, 3), New = Pattern(4 * 32768, 4);
+    const std::string Copy = Dir.Write("old-copy", Old);
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Change;
+        bool Fails;
+    } Cases[] = {
+        {"overwritten in place",
+         [&](const std::string& Path) {
+             // As cp does it, without the truncation, so the unit surely gets a mix of both.
+             std::ofstream(Path, std::ios::binary | std::ios::in)
+                 .write(Text(New).data(), std::streamsize(New.size()));
+         },
+         true},
+        {"renamed over",
+         [&](const std::string& Path) { ::rename(Dir.Write("new.v64", New).c_str(), Path.c_str()); }, false},
+        {"unlinked", [&](const std::string& Path) { ::unlink(Path.c_str()); }, false},
+    };
+    for (const auto& C : Cases) {
+        const std::string Path = Dir.Write("image.v64", Old);
+        TRunOptions Watch;
+        bool Changed = false;
+        Watch.OnOutput = [&](pid_t, const std::string& Out) {
+            if (!Changed && Out.find("gdaSending") != std::string::npos) C.Change(Path), Changed = true;
+        };
+        const TRunResult R = Cli({"send", "--simulate", "--pace=2000", "--events", Path}, Watch);
+        ASSERT_TRUE(Changed) << C.Name;
+        EXPECT_EQ(R.ExitStatus, C.Fails ? 1 : 0) << C.Name << R.Err;
+        EXPECT_EQ(R.Err,
+                  C.Fails
+                      ? Path + " changed while it was being sent; the unit has an incomplete or mixed copy.\n"
+                      : "")
+            << C.Name;
+        const bool OldWhole =
+            R.Out.find("received 1 \"IMAGE   V64\" 131072 " + Sha256Of(Copy) + "\n") != std::string::npos;
+        EXPECT_EQ(OldWhole, !C.Fails) << C.Name << R.Out;
+    }
+}
+
+// Whatever a name holds, every line printed stays one line, no control byte reaches the
+// output, and the name comes back byte for byte by undoing the escapes.
+TEST(CliOutput, HostileNamesAreEscapedEverywhere)
+{
+    TScratchDir Dir;
+    const std::string Names[] = {"new\nline.v64",   "tab\there.v64",         "esc\x1b]0;x\x07\x1b[2J.v64",
+                                 "cr\rreturn.v64",  "quote\"d.v64",          "back\\slash.v64",
+                                 "bad\xff\xfe.v64", "rtl\xe2\x80\xaegnp.v64"};
+    // Bytes a terminal acts on, or that reorder what follows: none may be printed as they are.
+    auto Clean = [](const std::string& Out, char Separator = '\n') {
+        for (const char C : Out) {
+            const auto B = static_cast<unsigned char>(C);
+            // Every name here is ASCII once escaped.
+            if ((B < 0x20 && C != '\n' && C != Separator) || B == 0x7F || B >= 0x80) return false;
+        }
+        return true;
+    };
+    const std::string Content = Dir.Write("plain", Pattern(100));
+    for (const std::string& Name : Names) {
+        const std::string Path = Dir.Write(Name, Pattern(100));
+        {
+            const TRunResult R = Cli({"send", "--simulate", "--events", Path});
+            EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+            EXPECT_TRUE(Clean(R.Out)) << R.Out;
+            std::istringstream Lines(R.Out);
+            std::vector<std::string> Got;
+            for (std::string Line; std::getline(Lines, Line);) Got.push_back(Line);
+            ASSERT_EQ(Got.size(), 4u) << R.Out;
+            for (std::size_t I = 0; I < 3; ++I) {
+                const std::size_t Third = Got[I].find(' ', Got[I].find(' ', Got[I].find(' ') + 1) + 1);
+                EXPECT_EQ(Unescape(Got[I].substr(Third + 1)), Path) << Got[I];
+            }
+            ASSERT_EQ(Got[3].rfind("received 1 \"", 0), 0u) << Got[3];
+            const std::size_t Close = Got[3].find('"', 12);
+            EXPECT_EQ(Unescape(Got[3].substr(12, Close - 12)), PackFileName(Path)) << Got[3];
+            EXPECT_EQ(Got[3].substr(Close), "\" 100 " + Sha256Of(Content));
+        }
+        {
+            const TRunResult R = Cli({"send", "--simulate", Path + ".missing"});
+            EXPECT_EQ(R.ExitStatus, 1);
+            EXPECT_TRUE(Clean(R.Err)) << R.Err;
+            const std::string Prefix = "Cannot open file ", Suffix = ": No such file or directory.\n";
+            ASSERT_EQ(R.Err.rfind(Prefix, 0), 0u) << R.Err;
+            ASSERT_GT(R.Err.size(), Prefix.size() + Suffix.size());
+            EXPECT_EQ(Unescape(R.Err.substr(Prefix.size(), R.Err.size() - Prefix.size() - Suffix.size())),
+                      Path + ".missing");
+        }
+        // A card's name from pci.ids, where a name holds anything but a newline.
+        if (Name.find('\n') == std::string::npos) {
+            TScratchDir Root;
+            const std::string Card = "sys/bus/pci/devices/0000:05:00.0/";
+            for (const auto& [File, Content] : std::vector<std::pair<std::string, std::string>>{
+                     {Card + "class", "0x070103\n"},
+                     {Card + "vendor", "0x1c00\n"},
+                     {Card + "device", "0x3050\n"},
+                     {Card + "resource", "0x000000000000d010 0x000000000000d017 0x0000000000040101\n"},
+                     {"usr/share/misc/pci.ids", "1c00  " + Name + "\n"}}) {
+                std::filesystem::create_directories(std::filesystem::path(Root.File(File)).parent_path());
+                Root.Write(File, Content);
+            }
+            std::string Source;
+            std::string Lines;
+            for (const TFoundPort& Port : FindPorts(Root.Path())) {
+                Lines += PortsLine(Port, "no answer");
+                if (Port.Base == 0xD010) Source = PortsLine(Port, "no answer");
+            }
+            EXPECT_TRUE(Clean(Lines, '\t')) << Lines;
+            EXPECT_EQ(std::count(Lines.begin(), Lines.end(), '\n'), 4) << Lines;
+            EXPECT_EQ(std::count(Lines.begin(), Lines.end(), '\t'), 8) << Lines;
+            const std::string Head = "0xD010\tPCI 0000:05:00.0 ", Tail = " [1c00:3050]\tno answer\n";
+            ASSERT_EQ(Source.rfind(Head, 0), 0u) << Source;
+            ASSERT_GT(Source.size(), Head.size() + Tail.size());
+            EXPECT_EQ(Unescape(Source.substr(Head.size(), Source.size() - Head.size() - Tail.size())), Name);
+        }
+    }
 }
 
 } // namespace
