@@ -2,6 +2,7 @@
 #include "longwork.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <chrono>
 #include <utility>
@@ -18,6 +19,8 @@ constexpr auto KeepAliveInterval = std::chrono::milliseconds(25);
 int Depth = 0;
 TClock::time_point LastHandOver;
 std::vector<std::function<void()>> Held;
+std::function<void()> StopRequest; // of the work that asked for one
+const TLongWork* StopOwner = nullptr;
 
 void Queue(std::function<void()> Action)
 {
@@ -32,6 +35,10 @@ TLongWork::TLongWork()
 
 TLongWork::~TLongWork()
 {
+    if (StopOwner == this) {
+        StopOwner = nullptr;
+        StopRequest = nullptr;
+    }
     if (--Depth > 0) return;
     for (std::function<void()>& Action : std::exchange(Held, {})) Queue(std::move(Action));
 }
@@ -45,12 +52,15 @@ bool TLongWork::Intercepts(QObject* Receiver, QEvent* Event)
     if (IsUserInput(Type)) {
         // Accepted, so that no shortcut fires and the event is not offered to the parents.
         if (Type == QEvent::ShortcutOverride) Event->accept();
+        if (Type == QEvent::KeyPress && StopRequest && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
+            StopRequest();
         return true;
     }
     // Refused rather than held: carried out later, a close would surprise a user who has
     // long given up on it. The window manager's close reaches the widget itself.
     if (Type == QEvent::Close && Receiver->isWidgetType() && static_cast<QWidget*>(Receiver)->isWindow()) {
         Event->ignore();
+        if (StopRequest) StopRequest();
         return true;
     }
     // A quit comes from the session or the system, which will not ask twice.
@@ -68,6 +78,12 @@ void TLongWork::AfterWork(std::function<void()> Action)
         Held.push_back(std::move(Action));
     else
         Queue(std::move(Action));
+}
+
+void TLongWork::StopOnEscapeOrClose(std::function<void()> Stop)
+{
+    StopOwner = this;
+    StopRequest = std::move(Stop);
 }
 
 void KeepAlive()

@@ -24,6 +24,9 @@ public:
     // Runs Action from the event loop once the last work has ended (queued at once when none
     // lives), so that it never runs inside the handler doing the work.
     static void AfterWork(std::function<void()> Action);
+    // While this work lives, Escape and a request to close a window call Stop (the work is asked
+    // to end early) instead of being dropped; every other input still is.
+    void StopOnEscapeOrClose(std::function<void()> Stop);
 };
 
 // Cheap enough to call from the innermost loop of the work. While a TLongWork lives, hands

@@ -117,6 +117,7 @@ void TFMenu::DeliverImage()
                                            QStringLiteral("... "));
     Update(FMain->StatusBar1);
     const TStoredPrefs Prefs = LoadPrefs();
+    Work.StopOnEscapeOrClose([this] { FDelivery.Stop(); });
     FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
                       [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                          std::uint8_t Progress) {

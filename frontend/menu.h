@@ -29,7 +29,7 @@ public:
 
     // Sends the file of the main window's selected row to the unit, through the directory the
     // catalogue lists. Refuses, before any helper runs, when no row is selected or its file
-    // is gone.
+    // is gone. Escape or a close meanwhile stops the delivery.
     void DeliverImage();
 
     // The banner: the program's name reading bottom to top on a dark green gradient.

@@ -2,6 +2,7 @@
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window; deliveries go through the helper to its simulated unit.
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -123,6 +124,23 @@ class TWindowsTests : public QObject {
 
     void ClearSettings() { OpenSettings()->clear(); }
 
+    // Deliver Image from inside the event loop, as in a run (a close carried out would end
+    // it), with Meanwhile called a fifth of a second into the delivery.
+    void DeliverInTheEventLoop(const std::function<void()>& Meanwhile)
+    {
+        QMetaObject::invokeMethod(
+            FMain,
+            [this, Meanwhile] {
+                OpenMenu();
+                QTimer::singleShot(200, Meanwhile);
+                Click(FMenu->Label1);
+                // Whatever was held for after the delivery has its turn before this.
+                QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 7);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -216,25 +234,13 @@ private slots:
                         new QMouseEvent(T, At, W->mapToGlobal(At), Qt::LeftButton,
                                         T == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
                 QCoreApplication::postEvent(W, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, {}));
-                QCoreApplication::postEvent(W, new QCloseEvent);
                 Armed = true;
                 FMain->StatusBar1->update();
             }
         };
 
-        // Inside the event loop, as in a run: a close carried out would end it.
-        QMetaObject::invokeMethod(
-            FMain,
-            [this, &Arm] {
-                OpenMenu();
-                // In the middle of the delivery, with the helper at work.
-                QTimer::singleShot(200, Arm);
-                Click(FMenu->Label1);
-                // Whatever was held for after the delivery has its turn before this.
-                QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
-            },
-            Qt::QueuedConnection);
-        QCOMPARE(QCoreApplication::exec(), 7);
+        // In the middle of the delivery, with the helper at work.
+        DeliverInTheEventLoop(Arm);
         QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
         QVERIFY(Armed);
         QVERIFY2(PaintedDuring, "the status bar was repainted during the delivery");
@@ -243,6 +249,49 @@ private slots:
         QVERIFY(FMain->isVisible());
         QVERIFY(FMenu->isHidden());
         QCOMPARE(FMain->StringGrid1->Row(), Row);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
+    }
+
+    // Escape, or the window manager's close, stops a delivery under way: the helper is asked
+    // to end, the box says how far it got, the status bar keeps the texts of a failed
+    // delivery, and the window goes on.
+    void ADeliveryStopsOnEscapeOrClose_data()
+    {
+        QTest::addColumn<bool>("Escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("the window manager's close") << false;
+    }
+    void ADeliveryStopsOnEscapeOrClose()
+    {
+        QFETCH(bool, Escape);
+        const std::string Size = std::to_string(std::filesystem::file_size(Dir.File("alpha.v64")));
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        // Some 3 s for the whole image; the stop comes after a fifth of a second.
+        Delivery.Options.Pace = 10000;
+        bool StoppedWhileRunning = false;
+        const auto Stop = [&] {
+            StoppedWhileRunning = Delivery.Running();
+            QWindow* W = FMain->windowHandle();
+            if (Escape)
+                QCoreApplication::postEvent(W, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+            else
+                QCoreApplication::postEvent(FMain, new QCloseEvent);
+        };
+        DeliverInTheEventLoop(Stop);
+        QVERIFY(StoppedWhileRunning);
+        QCOMPARE(Reports.size(), 1);
+        const QRegularExpression Said(QString("\\|Delivery stopped after ([0-9]+) of ([0-9]+) bytes\\.$"));
+        const QRegularExpressionMatch M = Said.match(Reports[0]);
+        QVERIFY2(M.hasMatch(), qPrintable(Reports[0]));
+        QVERIFY(M.captured(1).toULongLong() < M.captured(2).toULongLong());
+        QVERIFY(M.captured(2).toULongLong() > std::stoull(Size));
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
+        QVERIFY(FMain->isVisible());
+
+        Delivery.Options.Pace.reset();
+        OpenMenu();
+        Click(FMenu->Label1);
+        QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
     }
 
