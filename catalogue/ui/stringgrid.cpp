@@ -9,11 +9,14 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
+#include <cstring>
 
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
 
-// Game names may hold NUL characters; they show as blanks.
+namespace {
+
+// The grid frames the whole focused row itself.
 class TGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -22,11 +25,164 @@ protected:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
     {
         QStyledItemDelegate::initStyleOption(Option, Index);
-        Option->text.replace(QChar(0), QLatin1Char(' '));
-        // The grid frames the whole focused row itself.
         Option->state &= ~QStyle::State_HasFocus;
     }
 };
+
+QString Shown(QString Text) { return Text.replace(QChar(0), QLatin1Char(' ')); }
+
+} // namespace
+
+// ---- rows
+
+TGridRows::~TGridRows() = default;
+
+void* TGridRows::TStore::Take(std::size_t Bytes)
+{
+    constexpr std::size_t BlockSize = std::size_t(64) << 10;
+    Bytes = (Bytes + 1) & ~std::size_t(1); // keeps every text on a char16_t boundary
+    if (Bytes > FFree) {
+        // A long text gets a block of its own, so that the current one is not left half empty.
+        if (Bytes > BlockSize / 4) {
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(Bytes));
+            return FBlocks.back().get();
+        }
+        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+        FNext = FBlocks.back().get();
+        FFree = BlockSize;
+    }
+    void* Taken = FNext;
+    FNext += Bytes;
+    FFree -= Bytes;
+    return Taken;
+}
+
+void TGridRows::TStore::Clear()
+{
+    FBlocks.clear();
+    FBlocks.shrink_to_fit();
+    FNext = nullptr;
+    FFree = 0;
+}
+
+void TGridRows::TStore::Swap(TStore& Other) noexcept
+{
+    FBlocks.swap(Other.FBlocks);
+    std::swap(FNext, Other.FNext);
+    std::swap(FFree, Other.FFree);
+}
+
+bool TGridRows::Valid(int Row, int Col) const
+{
+    return Row >= 0 && std::size_t(Row) < FRows.size() && Col >= 0 && Col < Columns;
+}
+
+template <class T> T* TGridRows::Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count)
+{
+    if (Count > Size || !Slot) Slot = Count ? static_cast<T*>(FStore.Take(Count * sizeof(T))) : nullptr;
+    if (Count) std::memcpy(Slot, Data, Count * sizeof(T));
+    Size = std::uint32_t(Count);
+    return Slot;
+}
+
+void TGridRows::Compact()
+{
+    // Texts replaced or dropped with their rows leave gaps; the rows still held move to a
+    // fresh store, so a shorter catalogue gives its memory back.
+    TStore Old;
+    Old.Swap(FStore);
+    for (TRow& R : FRows) {
+        for (int C = 0; C < Columns; ++C) {
+            const char16_t* From = R.Cells[C];
+            R.Cells[C] = nullptr;
+            Place(R.Cells[C], R.CellSizes[C], From, R.CellSizes[C]);
+        }
+        const char* From = R.Name;
+        R.Name = nullptr;
+        Place(R.Name, R.NameSize, From, R.NameSize);
+    }
+}
+
+int TGridRows::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : int(FRows.size()); }
+
+int TGridRows::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : Columns; }
+
+QVariant TGridRows::data(const QModelIndex& Index, int Role) const
+{
+    if (!Index.isValid() || !Valid(Index.row(), Index.column())) return {};
+    if (Role == Qt::DisplayRole) return Shown(Text(Index.row(), Index.column()));
+    if (Role == Qt::EditRole) return Text(Index.row(), Index.column());
+    return {};
+}
+
+QVariant TGridRows::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Valid(0, Section))
+        return Shown(Text(0, Section));
+    return QAbstractTableModel::headerData(Section, Orientation, Role);
+}
+
+Qt::ItemFlags TGridRows::flags(const QModelIndex& Index) const
+{
+    return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void TGridRows::SetRowCount(int Rows)
+{
+    const int Old = rowCount();
+    Rows = std::max(Rows, 0);
+    if (Rows < Old) {
+        beginRemoveRows({}, Rows, Old - 1);
+        FRows.resize(std::size_t(Rows));
+        FRows.shrink_to_fit();
+        Compact();
+        endRemoveRows();
+    } else if (Rows > Old) {
+        beginInsertRows({}, Old, Rows - 1);
+        FRows.resize(std::size_t(Rows));
+        endInsertRows();
+    }
+}
+
+QString TGridRows::Text(int Row, int Col) const
+{
+    if (!Valid(Row, Col)) return {};
+    const TRow& R = FRows[std::size_t(Row)];
+    return QString(reinterpret_cast<const QChar*>(R.Cells[Col]), qsizetype(R.CellSizes[Col]));
+}
+
+void TGridRows::SetText(int Row, int Col, const QString& Text)
+{
+    if (!Valid(Row, Col)) return;
+    TRow& R = FRows[std::size_t(Row)];
+    Place(R.Cells[Col], R.CellSizes[Col], reinterpret_cast<const char16_t*>(Text.utf16()),
+          std::size_t(Text.size()));
+    const QModelIndex Changed = index(Row, Col);
+    emit dataChanged(Changed, Changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+std::string TGridRows::RealName(int Row) const
+{
+    if (!Valid(Row)) return {};
+    const TRow& R = FRows[std::size_t(Row)];
+    return std::string(R.Name, R.NameSize);
+}
+
+void TGridRows::SetRealName(int Row, const std::string& Name)
+{
+    if (!Valid(Row)) return;
+    TRow& R = FRows[std::size_t(Row)];
+    Place(R.Name, R.NameSize, Name.data(), Name.size());
+}
+
+bool TGridRows::Error(int Row) const { return Valid(Row) && FRows[std::size_t(Row)].Error; }
+
+void TGridRows::SetError(int Row, bool Error)
+{
+    if (Valid(Row)) FRows[std::size_t(Row)].Error = Error;
+}
+
+// ---- the grid
 
 // Row 0, the fixed header row: it stays above the scrolling rows. It covers the table's own
 // header, which is kept only to reserve the row's height above the body.
@@ -65,8 +221,10 @@ private:
     TStringGrid* FGrid;
 };
 
-TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TGridHeaderStrip(this))
+TStringGrid::TStringGrid(QWidget* Parent)
+    : QTableView(Parent), FRows(new TGridRows(this)), FHeader(new TGridHeaderStrip(this))
 {
+    setModel(FRows);
     setItemDelegate(new TGridDelegate(this));
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(1);
@@ -84,9 +242,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QTableWidget(Parent), FHeader(new TG
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setColumnCount(3);
-    setRowCount(10);
-    FRowFileNames.resize(10);
+    FRows->SetRowCount(10);
     for (int C = 0; C < 3; ++C) setColumnWidth(C, 100);
     SetDefaultRowHeight(20);
     setRowHidden(0, true);
@@ -124,7 +280,7 @@ QModelIndex TStringGrid::moveCursor(CursorAction Action, Qt::KeyboardModifiers M
     case MoveEnd: Target = Last; break;
     case MovePageUp:
     case MovePageDown: {
-        const QModelIndex Paged = QTableWidget::moveCursor(Action, Modifiers);
+        const QModelIndex Paged = QTableView::moveCursor(Action, Modifiers);
         if (Paged.isValid()) Target = Paged.row();
         break;
     }
@@ -144,7 +300,7 @@ QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIn
 
 void TStringGrid::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected)
 {
-    QTableWidget::selectionChanged(Selected, Deselected);
+    QTableView::selectionChanged(Selected, Deselected);
     KeepOneRowSelected();
 }
 
@@ -164,14 +320,14 @@ void TStringGrid::KeepOneRowSelected()
 
 void TStringGrid::updateGeometries()
 {
-    QTableWidget::updateGeometries();
+    QTableView::updateGeometries();
     horizontalScrollBar()->setRange(0, 0);
     KeepTopRowWhole();
 }
 
 void TStringGrid::scrollContentsBy(int Dx, int Dy)
 {
-    QTableWidget::scrollContentsBy(Dx, Dy);
+    QTableView::scrollContentsBy(Dx, Dy);
     KeepTopRowWhole();
 }
 
@@ -189,7 +345,7 @@ void TStringGrid::KeepTopRowWhole()
 
 void TStringGrid::paintEvent(QPaintEvent* E)
 {
-    QTableWidget::paintEvent(E);
+    QTableView::paintEvent(E);
     const int R = Row();
     if (!hasFocus() || R < FFixedRows || R >= rowCount()) return;
     const int Left = columnViewportPosition(0);
@@ -205,24 +361,21 @@ void TStringGrid::paintEvent(QPaintEvent* E)
 
 void TStringGrid::focusInEvent(QFocusEvent* E)
 {
-    QTableWidget::focusInEvent(E);
+    QTableView::focusInEvent(E);
     viewport()->update();
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* E)
 {
-    QTableWidget::focusOutEvent(E);
+    QTableView::focusOutEvent(E);
     viewport()->update();
 }
 
-QString TStringGrid::ShownText(int Row, int Col) const
-{
-    return Cell(Col, Row).replace(QChar(0), QLatin1Char(' '));
-}
+QString TStringGrid::ShownText(int Row, int Col) const { return Shown(Cell(Col, Row)); }
 
 bool TStringGrid::viewportEvent(QEvent* E)
 {
-    if (E->type() != QEvent::ToolTip) return QTableWidget::viewportEvent(E);
+    if (E->type() != QEvent::ToolTip) return QTableView::viewportEvent(E);
     // A text cut by its column (an error row's message) can still be read in full.
     const auto* Help = static_cast<QHelpEvent*>(E);
     const QModelIndex Index = indexAt(Help->pos());
@@ -238,29 +391,29 @@ bool TStringGrid::viewportEvent(QEvent* E)
     return true;
 }
 
-QString TStringGrid::Cell(int Col, int Row) const
-{
-    const QTableWidgetItem* I = item(Row, Col);
-    return I ? I->text() : QString();
-}
+QString TStringGrid::Cell(int Col, int Row) const { return FRows->Text(Row, Col); }
 
-std::string TStringGrid::RowFileName(int Row) const
-{
-    return Row >= 0 && std::size_t(Row) < FRowFileNames.size() ? FRowFileNames[std::size_t(Row)]
-                                                               : std::string();
-}
+std::string TStringGrid::RowFileName(int Row) const { return FRows->RealName(Row); }
 
-void TStringGrid::SetRowCount(int Rows)
-{
-    Rows = std::max(Rows, 1);
-    setRowCount(Rows);
-    FRowFileNames.resize(std::size_t(Rows));
-}
+bool TStringGrid::RowError(int Row) const { return FRows->Error(Row); }
+
+int TStringGrid::rowCount() const { return FRows->rowCount(); }
+
+int TStringGrid::columnCount() const { return FRows->columnCount(); }
+
+int TStringGrid::currentRow() const { return currentIndex().row(); }
+
+void TStringGrid::setCurrentCell(int Row, int Col) { setCurrentIndex(FRows->index(Row, Col)); }
+
+void TStringGrid::SetRowCount(int Rows) { FRows->SetRowCount(std::max(Rows, 1)); }
 
 void TStringGrid::SetFixedRows(int Rows)
 {
+    const int Was = FFixedRows;
     FFixedRows = std::max(Rows, 0);
-    for (int R = 0; R < rowCount(); ++R) setRowHidden(R, R < FFixedRows);
+    // Rows beyond both counts were never hidden.
+    for (int R = 0, End = std::min(std::max(Was, FFixedRows), rowCount()); R < End; ++R)
+        setRowHidden(R, R < FFixedRows);
     if (FFixedRows < rowCount()) {
         setCurrentCell(FFixedRows, 0);
         selectRow(FFixedRows);
@@ -271,21 +424,13 @@ void TStringGrid::SetFixedRows(int Rows)
 
 void TStringGrid::SetCell(int Col, int Row, const QString& Text)
 {
-    if (Row < 0 || Row >= rowCount() || Col < 0 || Col >= columnCount()) return;
-    if (QTableWidgetItem* I = item(Row, Col)) {
-        I->setText(Text);
-    } else {
-        I = new QTableWidgetItem(Text);
-        I->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        setItem(Row, Col, I);
-    }
+    FRows->SetText(Row, Col, Text);
     if (Row < FFixedRows) FHeader->update();
 }
 
-void TStringGrid::SetRowFileName(int Row, const std::string& RealName)
-{
-    if (Row >= 0 && std::size_t(Row) < FRowFileNames.size()) FRowFileNames[std::size_t(Row)] = RealName;
-}
+void TStringGrid::SetRowFileName(int Row, const std::string& RealName) { FRows->SetRealName(Row, RealName); }
+
+void TStringGrid::SetRowError(int Row, bool Error) { FRows->SetError(Row, Error); }
 
 void TStringGrid::SetDefaultRowHeight(int Height)
 {

@@ -1,18 +1,75 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The catalogue grid of the main window.
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TGridHeaderStrip;
+
+// The grid's rows: three texts, the real name of the file and whether it could be read. A
+// catalogue may hold a hundred thousand rows, so the texts are packed into a few large blocks
+// instead of an object per cell.
+class TGridRows : public QAbstractTableModel {
+public:
+    static constexpr int Columns = 3;
+    using QAbstractTableModel::QAbstractTableModel;
+    ~TGridRows() override;
+
+    int rowCount(const QModelIndex& Parent = {}) const override;
+    int columnCount(const QModelIndex& Parent = {}) const override;
+    // DisplayRole: the text as drawn, a game name's NUL characters as blanks.
+    QVariant data(const QModelIndex& Index, int Role) const override;
+    // The header texts are row 0's. Their changes are not announced: the fixed row strip draws
+    // them, and the table's own header, hidden under it, would only lay itself out again.
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+    void SetRowCount(int Rows); // rows taken away lose their texts
+    QString Text(int Row, int Col) const;
+    void SetText(int Row, int Col, const QString& Text);
+    std::string RealName(int Row) const;
+    void SetRealName(int Row, const std::string& Name);
+    bool Error(int Row) const;
+    void SetError(int Row, bool Error);
+
+private:
+    struct TRow {
+        char16_t* Cells[Columns] = {};
+        char* Name = nullptr;
+        std::uint32_t CellSizes[Columns] = {};
+        std::uint32_t NameSize = 0;
+        bool Error = false;
+    };
+    // Grows by whole blocks; nothing is freed until the store is emptied.
+    class TStore {
+    public:
+        void* Take(std::size_t Bytes);
+        void Clear();
+        void Swap(TStore& Other) noexcept;
+
+    private:
+        std::vector<std::unique_ptr<char[]>> FBlocks;
+        char* FNext = nullptr;
+        std::size_t FFree = 0;
+    };
+    std::vector<TRow> FRows;
+    TStore FStore;
+    bool Valid(int Row, int Col = 0) const;
+    // Room for Count elements of T in Slot, reusing its memory when the new value fits.
+    template <class T> T* Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count);
+    void Compact();
+};
 
 // The catalogue grid: header row, one row per listed file, whole-row selection. Once it has a
 // row below the header, exactly one row is selected, whatever the mouse or the keyboard does;
 // it scrolls up and down only.
 // Row 0 is the fixed header row; it is painted by a strip above the scrolling rows, so it
 // stays in place while the body scrolls.
-class TStringGrid : public QTableWidget {
+class TStringGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* Parent);
@@ -21,11 +78,19 @@ public:
     // The cell's text as drawn: a game name's NUL characters as blanks.
     QString ShownText(int Row, int Col) const;
     std::string RowFileName(int Row) const; // real name of the file the row shows
+    bool RowError(int Row) const;           // the row's file could not be read
+
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const;
+    void setCurrentCell(int Row, int Col);
 
     void SetRowCount(int Rows);  // below 1 counts as 1
     void SetFixedRows(int Rows); // selects row 1 and scrolls to the top
+    int FixedRows() const { return FFixedRows; }
     void SetCell(int Col, int Row, const QString& Text);
     void SetRowFileName(int Row, const std::string& RealName);
+    void SetRowError(int Row, bool Error);
     void SetDefaultRowHeight(int Height);
     int DefaultRowHeight() const;
     void SetColWidth(int Col, int Width);
@@ -46,8 +111,8 @@ protected:
     bool viewportEvent(QEvent* E) override;
 
 private:
+    TGridRows* FRows;
     TGridHeaderStrip* FHeader;
-    std::vector<std::string> FRowFileNames;
     int FFixedRows = 1;
     void PlaceHeader();
     void KeepOneRowSelected();
