@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The main window at work, as a user sees it: cataloguing a directory of 10,000 image files
-// (beside skarvello-cli list on the same directory), and a delivery at a real port's pace.
+// The main window at work, as a user sees it: its start and its catalogue of 10,000 and 100,000
+// image files, each beside skarvello-cli list of the same directory in the same run; the
+// memory a catalogue row holds; and a delivery at a real port's pace.
 // Offscreen unless QT_QPA_PLATFORM says otherwise; visible.sh runs it under a real X server.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,11 +34,13 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr int Files = 10000;
+constexpr int SmallCatalogue = 10000, LargeCatalogue = 100000;
 constexpr std::uint64_t PaceNanoseconds = 1000;
 constexpr std::size_t DeliverySize = 4 << 20;
 
-std::string CatalogueDir, DeliveryDir;
+// The catalogues by their number of files, an empty directory and the delivery's.
+std::map<int, std::string> CatalogueDirs;
+std::string EmptyDir, DeliveryDir;
 
 // Counts the register accesses on their way to the paced port.
 class TCountingPort : public TPortIO {
@@ -59,12 +64,13 @@ private:
 };
 
 TCountingPort* Counting = nullptr;
+TDelivery* WindowDelivery = nullptr;
 
 double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
 
 // One rebuild of the whole catalogue: entries 0 and 1 both list every .v64 file but differ in
 // mask, so each choice re-reads.
-bool Rebuild()
+bool Rebuild(int Files)
 {
     static int Entry = 0;
     Entry = 1 - Entry;
@@ -75,13 +81,13 @@ bool Rebuild()
     return FMain->StringGrid1->rowCount() == Files + 1;
 }
 
-bool List()
+bool List(const std::string& Directory)
 {
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* Argv[] = {const_cast<char*>(SKARVELLO_CLI), const_cast<char*>("list"), CatalogueDir.data(),
-                    nullptr};
+    char* Argv[] = {const_cast<char*>(SKARVELLO_CLI), const_cast<char*>("list"),
+                    const_cast<char*>(Directory.c_str()), nullptr};
     pid_t Pid = 0;
     const int Error = posix_spawn(&Pid, SKARVELLO_CLI, &Actions, nullptr, Argv, environ);
     posix_spawn_file_actions_destroy(&Actions);
@@ -89,33 +95,101 @@ bool List()
     return Error == 0 && waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
-void BM_CatalogueTenThousandFiles(benchmark::State& State)
+double ListSeconds(const std::string& Directory, benchmark::State& State)
 {
-    for (auto _ : State)
-        if (!Rebuild()) State.SkipWithError("the catalogue does not hold 10,000 rows");
-    State.counters["files"] = Files;
+    const TClock::time_point Start = TClock::now();
+    if (!List(Directory)) State.SkipWithError("skarvello-cli list failed");
+    return Seconds(TClock::now() - Start);
 }
-BENCHMARK(BM_CatalogueTenThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window set made anew in Directory, shown, and its grid painted once the start-up
+// catalogue is in: the seconds from the start to that paint.
+double StartSeconds(const std::string& Directory)
+{
+    DestroyWindowSet();
+    if (::chdir(Directory.c_str()) != 0) return -1;
+    struct TShown : QObject {
+        TClock::time_point At{};
+        bool eventFilter(QObject*, QEvent* E) override
+        {
+            if (E->type() == QEvent::Paint && FMain->Settled() && At == TClock::time_point{}) At = TClock::now();
+            return false;
+        }
+    } Shown;
+    const TClock::time_point Start = TClock::now();
+    CreateWindowSet(*WindowDelivery);
+    FMain->StringGrid1->viewport()->installEventFilter(&Shown);
+    FMain->Show();
+    if (!QTest::qWaitFor([&] { return Shown.At != TClock::time_point{}; }, 60000)) return -1;
+    FMain->StringGrid1->viewport()->removeEventFilter(&Shown);
+    return Seconds(Shown.At - Start);
+}
+
+// The heap in use, small and large blocks alike.
+double HeapBytes()
+{
+    const struct mallinfo2 M = mallinfo2();
+    return double(M.uordblks) + double(M.hblkhd);
+}
+
+// Start to catalogue shown, beside list of the same directory plus the start in an empty
+// directory (the window's first paint); the three take turns in every iteration.
+void BM_StartBesideList(benchmark::State& State)
+{
+    const std::string& Directory = CatalogueDirs.at(int(State.range(0)));
+    double Start = 0, List = 0, Empty = 0;
+    for (auto _ : State) {
+        List += ListSeconds(Directory, State);
+        Empty += StartSeconds(EmptyDir);
+        const double S = StartSeconds(Directory);
+        if (S < 0) State.SkipWithError("the window did not show its catalogue");
+        Start += S;
+    }
+    State.counters["list_ms"] = benchmark::Counter(List * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["first_paint_ms"] = benchmark::Counter(Empty * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["start_ms"] = benchmark::Counter(Start * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["start_per_list_and_paint"] = Start / (List + Empty);
+    StartSeconds(CatalogueDirs.at(SmallCatalogue));
+}
+BENCHMARK(BM_StartBesideList)->Arg(SmallCatalogue)->Arg(LargeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two take turns in every iteration, so that both see the same machine.
 void BM_RebuildBesideList(benchmark::State& State)
 {
-    double RebuildSeconds = 0, ListSeconds = 0;
+    const int Files = int(State.range(0));
+    const std::string& Directory = CatalogueDirs.at(Files);
+    FMain->DirectoryListBox1->SetDirectory(Directory);
+    double RebuildSeconds = 0, ListTime = 0;
     for (auto _ : State) {
+        ListTime += ListSeconds(Directory, State);
         const TClock::time_point Start = TClock::now();
-        if (!List()) State.SkipWithError("skarvello-cli list failed");
-        const TClock::time_point Listed = TClock::now();
-        if (!Rebuild()) State.SkipWithError("the catalogue does not hold 10,000 rows");
-        const TClock::time_point Rebuilt = TClock::now();
-        ListSeconds += Seconds(Listed - Start);
-        RebuildSeconds += Seconds(Rebuilt - Listed);
+        if (!Rebuild(Files)) State.SkipWithError("the catalogue does not hold every file");
+        RebuildSeconds += Seconds(TClock::now() - Start);
     }
-    State.counters["list_ms"] = benchmark::Counter(ListSeconds * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["list_ms"] = benchmark::Counter(ListTime * 1000, benchmark::Counter::kAvgIterations);
     State.counters["rebuild_ms"] =
         benchmark::Counter(RebuildSeconds * 1000, benchmark::Counter::kAvgIterations);
-    State.counters["rebuild_per_list"] = RebuildSeconds / ListSeconds;
+    State.counters["rebuild_per_list"] = RebuildSeconds / ListTime;
 }
-BENCHMARK(BM_RebuildBesideList)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_RebuildBesideList)->Arg(SmallCatalogue)->Arg(LargeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// What the window holds for each catalogue row: its heap with the large catalogue shown, less
+// its heap with an empty directory shown.
+void BM_MemoryPerRow(benchmark::State& State)
+{
+    double PerRow = 0;
+    for (auto _ : State) {
+        FMain->DirectoryListBox1->SetDirectory(EmptyDir);
+        QCoreApplication::processEvents();
+        const double Empty = HeapBytes();
+        FMain->DirectoryListBox1->SetDirectory(CatalogueDirs.at(LargeCatalogue));
+        QCoreApplication::processEvents();
+        PerRow += (HeapBytes() - Empty) / LargeCatalogue;
+    }
+    State.counters["bytes_per_row"] = benchmark::Counter(PerRow, benchmark::Counter::kAvgIterations);
+    FMain->DirectoryListBox1->SetDirectory(CatalogueDirs.at(SmallCatalogue));
+}
+BENCHMARK(BM_MemoryPerRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The port's own time is accesses × pace; what the wall time has beyond it is the software's.
 void ReportPacedDelivery(benchmark::State& State, double Wall, double Accesses)
@@ -152,7 +226,7 @@ void BM_PacedDeliveryThroughTheWindow(benchmark::State& State)
         Accesses += PerDelivery;
     }
     ReportPacedDelivery(State, Wall, Accesses);
-    FMain->DirectoryListBox1->SetDirectory(CatalogueDir);
+    FMain->DirectoryListBox1->SetDirectory(CatalogueDirs.at(SmallCatalogue));
 }
 BENCHMARK(BM_PacedDeliveryThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -188,15 +262,17 @@ int main(int argc, char** argv)
     // Kept preferences of its own: a stored start directory would move the window set.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(Dir.File(".config")));
-    std::filesystem::create_directories(Dir.File("catalogue"));
-    std::filesystem::create_directories(Dir.File("delivery"));
-    CatalogueDir = Dir.File("catalogue");
-    DeliveryDir = Dir.File("delivery");
+    DeliveryDir = Dir.MakeDirectory("delivery");
+    EmptyDir = Dir.MakeDirectory("empty");
     const std::vector<std::uint8_t> Image = MakeImage(TByteOrder::Unit, "BENCHMARK GAME      ", 68);
-    for (int I = 0; I < Files; ++I) Dir.Write("catalogue/game" + std::to_string(I) + ".v64", Image);
+    for (const int Files : {SmallCatalogue, LargeCatalogue}) {
+        const std::string Name = "catalogue" + std::to_string(Files);
+        CatalogueDirs[Files] = Dir.MakeDirectory(Name);
+        for (int I = 0; I < Files; ++I) Dir.Write(Name + "/game" + std::to_string(I) + ".v64", Image);
+    }
     Dir.Write("delivery/big.v64", MakeImage(TByteOrder::Unit, "PACED DELIVERY      ", DeliverySize));
     if (std::filesystem::file_size(Dir.File("delivery/big.v64")) != DeliverySize) return 1;
-    if (::chdir(CatalogueDir.c_str()) != 0) return 1;
+    if (::chdir(CatalogueDirs[SmallCatalogue].c_str()) != 0) return 1;
 
     TSimulatedUnit Unit;
     TPacedPort Paced(Unit, PaceNanoseconds);
@@ -207,6 +283,7 @@ int main(int argc, char** argv)
     Simulated.Pace = PaceNanoseconds;
     TDelivery Delivery(SKARVELLO_CLI, Simulated);
     Delivery.OnOutputLine = [](const std::string&) {};
+    WindowDelivery = &Delivery;
     CreateWindowSet(Delivery);
     FMain->Show();
     if (!QTest::qWaitForWindowExposed(FMain) || !QTest::qWaitFor([] { return FMain->Settled(); })) return 1;
