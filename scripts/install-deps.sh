@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libssl-dev libcap-ng-dev
+  libssl-dev libcap-ng-dev libxcb1-dev
   fonts-liberation2 fonts-dejavu-core
 )
 # debian/control's Build-Depends beyond the packages above, and dpkg-buildpackage itself.
