@@ -5,7 +5,7 @@
 # library; its maintainer scripts ask the question and give the capability only on yes, keep it
 # across an upgrade, take it back on no and clean up on purge; the window package depends on the
 # command-line package of its own version and sets no capability; every source file carries the
-# licence line.
+# licence line; the translators' template of the question is up to date.
 # Usage: check.sh SOURCE_DIR WORK_DIR VERSION
 set -uo pipefail
 src=$1 work=$2 version=$3
@@ -38,6 +38,17 @@ done <<<"$files"
 
 rm -rf "$work"
 mkdir -p "$work"
+
+# The translators' template follows the question's text (debconf-updatepo remakes it).
+mkdir -p "$work/po-check"
+cp -r "$src/debian" "$work/po-check/"
+if (cd "$work/po-check" && debconf-updatepo >/dev/null 2>&1); then
+  strings_of() { grep -v '^"POT-Creation-Date:' "$1"; }
+  diff <(strings_of "$src/debian/po/templates.pot") <(strings_of "$work/po-check/debian/po/templates.pot") >/dev/null ||
+    fail "debian/po/templates.pot does not match debian/skarvello-cli.templates: run debconf-updatepo"
+else
+  fail "debconf-updatepo failed"
+fi
 if ! "$src/scripts/package.sh" "$work/out" >"$work/package.log" 2>&1; then
   tail -n 40 "$work/package.log" >&2
   echo "FAIL: scripts/package.sh (log: $work/package.log)" >&2
