@@ -98,6 +98,12 @@ grep -q 'db_input high skarvello-cli/group-port-access' "$ctl/config" ||
 # with a debconf database of their own.
 . "$here/stubs.sh"
 make_stubs "$work/stubs"
+# A command named by its path would pass the stand-ins by and change this machine.
+if grep -nE '/(usr/)?s?bin/(dpkg-statoverride|getent|groupadd|groupdel|setcap|chown|chmod)\b' \
+     "$ctl/postinst" "$ctl/postrm" "$ctl/config"; then
+  echo "FAIL: a maintainer script names a command by its path; not running them" >&2
+  exit 1
+fi
 scripts=$work/scripts
 mkdir -p "$scripts"
 for part in config postinst postrm templates; do cp "$ctl/$part" "$scripts/skarvello-cli.$part"; done
