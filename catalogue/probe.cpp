@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/probe.h"
 
+#include "base/escape.h"
 #include "base/exceptions.h"
 #include "base/readonlyfile.h"
 
@@ -112,7 +113,12 @@ QString DisplayFileName(const std::string& Raw)
         Text += QChar(0xFEFF);
         Rest.remove_prefix(Bom.size());
     }
-    return Text + QString::fromUtf8(Rest.data(), static_cast<qsizetype>(Rest.size()));
+    Text += QString::fromUtf8(Rest.data(), static_cast<qsizetype>(Rest.size()));
+    // A format control would reorder or hide what follows it, so that one name could read as
+    // another ("rtl" U+202E "gnp.v64" as "rtlv64.png"): it is marked as a stray byte is.
+    for (QChar& C : Text)
+        if (IsFormatControl(C.unicode())) C = QChar(QChar::ReplacementCharacter);
+    return Text;
 }
 
 QString ListedNameText(const std::string& ListedName) { return DisplayFileName(ListedName).toUpper(); }

@@ -194,6 +194,15 @@ TEST(DisplayFileName, ValidUtf8DecodedEachStrayByteReplaced)
         // A byte-order mark is a character of the name wherever it stands.
         {"leading marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x"},
         {"inner mark", "x\xEF\xBB\xBF", QString("x") + QChar(0xFEFF)},
+        // Format controls that would make one name read as another are marked; their
+        // neighbours are characters like any other.
+        {"right-to-left override", "rtl\xE2\x80\xAEgnp.v64", QString("rtl") + R + "gnp.v64"},
+        {"every format control",
+         "\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7"
+         "\xE2\x81\xA8\xE2\x81\xA9",
+         QString(10, R)},
+        {"neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         QString::fromUtf8("\u200D\u202F\u2065\u206A")},
     };
     for (const auto& C : Cases) EXPECT_EQ(DisplayFileName(C.Raw), C.Shown) << C.What;
     EXPECT_EQ(ListedNameText("stra\xC3\x9F"
