@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The bash completion's --port: lpt1, lpt2 and the addresses `skarvello-cli ports` prints, with
-# the program run only for that option, given at most a second, and its output never expanded.
+# the program run only for that option, without the port capability, given at most a second,
+# and its output never expanded.
 # Usage: check_completion.sh COMPLETION_FILE
 set -uo pipefail
 completion=$1
@@ -16,6 +17,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cat >"$work/skarvello-cli" <<FAKE
 #!/bin/sh
 echo "\$*" >>"$work/ran"
+grep -E '^(NoNewPrivs|CapBnd):' /proc/self/status >"$work/privileges"
 printf '0x0278\tlegacy LPT2\tno answer\n0x0378\tlegacy LPT1\tno answer\n0xD010\tPCI 0000:05:00.0\tanswers\n'
 printf '\$(touch $work/expanded)\tnot an address\tanswers\n'
 FAKE
@@ -53,6 +55,13 @@ send --q|--quiet|no
 list --mask |'*' '*.jap' '*.pal' '*.us' '*.usa' '*.v64' '*.v64;*.jap;*.pal;*.usa;*.us'|no
 CASES
 [ -e "$work/expanded" ] && fail "the ports list was expanded as shell words"
+# The program runs without the port capability (CAP_SYS_RAWIO, bit 17): a file capability
+# cannot raise it, and for root the bounding set lacks it.
+grep -qP '^NoNewPrivs:\t1$' "$work/privileges" || fail "ports runs with new privileges allowed: $(cat "$work/privileges")"
+bounding=$(sed -n 's/^CapBnd:\t//p' "$work/privileges")
+if [ "$EUID" -eq 0 ] && (((0x${bounding:-0} >> 17) & 1)); then
+  fail "ports runs as root with CAP_SYS_RAWIO in its bounding set"
+fi
 grep -qvx ports "$work/ran" 2>/dev/null && fail "the program was run with more than 'ports': $(cat "$work/ran")"
 
 # A program that hangs costs at most about a second, and lpt1 and lpt2 are still offered.
