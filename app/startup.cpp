@@ -169,10 +169,13 @@ bool XServerAnswers(const std::string& Display)
 {
     // The X11 plug-in connects with libxcb as well, with the same reading of the name and the
     // same authorisation, so a display that answers here answers there.
-    xcb_connection_t* Connection = xcb_connect(Display.c_str(), nullptr);
-    const bool Answers = xcb_connection_has_error(Connection) == 0;
-    xcb_disconnect(Connection);
-    return Answers;
+    // The connection is kept open for the life of the process: an X server that has no other
+    // client resets when its last one leaves, and refuses connections meanwhile, so closing it
+    // here could fail the plug-in's own connection a moment later.
+    static xcb_connection_t* Connection = nullptr;
+    if (Connection != nullptr) xcb_disconnect(Connection);
+    Connection = xcb_connect(Display.c_str(), nullptr);
+    return xcb_connection_has_error(Connection) == 0;
 }
 
 std::optional<std::string> PrepareDisplay(const TParsedArgs& Args)
