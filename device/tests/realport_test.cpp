@@ -84,6 +84,22 @@ TEST(RealPort, TheCapabilityServesTheGrantAndNothingElse)
     }
 }
 
+// However many ports are asked for, every grant is recorded, each with the kernel's answer.
+TEST(RealPort, EveryGrantIsRecordedPastSixtyFour)
+{
+    const std::string Said = RunInChild([] {
+        std::vector<std::uint16_t> Bases;
+        for (std::uint16_t Base = 0x1000; Bases.size() < 100; Base += 4) Bases.push_back(Base);
+        GrantPortAccess(Bases);
+        int Unrecorded = 0;
+        for (std::uint16_t Base : Bases)
+            Unrecorded += int(PortAccessError(Base) < 0) + int(PortAccessError(Base + 2) < 0) +
+                          int(PortAccessError(Base + 1) >= 0);
+        return std::to_string(Unrecorded);
+    });
+    EXPECT_EQ(Said, "0");
+}
+
 // A process that cannot keep its capabilities out of effect, or give them up, must not run on
 // with them: capset fails with EPERM from the start, or only once the capability is held back
 // (as under a container's system-call filter).

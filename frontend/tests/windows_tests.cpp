@@ -125,14 +125,14 @@ class TWindowsTests : public QObject {
     void ClearSettings() { OpenSettings()->clear(); }
 
     // Deliver Image from inside the event loop, as in a run (a close carried out would end
-    // it), with Meanwhile called a fifth of a second into the delivery.
-    void DeliverInTheEventLoop(const std::function<void()>& Meanwhile)
+    // it), with Meanwhile (if any) called a fifth of a second into the delivery.
+    void DeliverInTheEventLoop(const std::function<void()>& Meanwhile = {})
     {
         QMetaObject::invokeMethod(
             FMain,
             [this, Meanwhile] {
                 OpenMenu();
-                QTimer::singleShot(200, Meanwhile);
+                if (Meanwhile) QTimer::singleShot(200, Meanwhile);
                 Click(FMenu->Label1);
                 // Whatever was held for after the delivery has its turn before this.
                 QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
@@ -266,18 +266,22 @@ private slots:
         QFETCH(bool, Escape);
         const std::string Size = std::to_string(std::filesystem::file_size(Dir.File("alpha.v64")));
         FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
-        // Some 3 s for the whole image; the stop comes after a fifth of a second.
+        // Some 3 s for the whole image; the stop comes once the first block is out.
         Delivery.Options.Pace = 10000;
-        bool StoppedWhileRunning = false;
-        const auto Stop = [&] {
-            StoppedWhileRunning = Delivery.Running();
-            QWindow* W = FMain->windowHandle();
-            if (Escape)
-                QCoreApplication::postEvent(W, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-            else
-                QCoreApplication::postEvent(FMain, new QCloseEvent);
-        };
-        DeliverInTheEventLoop(Stop);
+        bool StoppedWhileRunning = false, Asked = false;
+        const QMetaObject::Connection Progress =
+            connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int Value) {
+                if (Asked || Value == 0) return;
+                Asked = true;
+                StoppedWhileRunning = Delivery.Running();
+                QWindow* W = FMain->windowHandle();
+                if (Escape)
+                    QCoreApplication::postEvent(W, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+                else
+                    QCoreApplication::postEvent(FMain, new QCloseEvent);
+            });
+        DeliverInTheEventLoop();
+        disconnect(Progress);
         QVERIFY(StoppedWhileRunning);
         QCOMPARE(Reports.size(), 1);
         const QRegularExpression Said(QString("\\|Delivery stopped after ([0-9]+) of ([0-9]+) bytes\\.$"));
@@ -866,6 +870,35 @@ private slots:
         Click(FMenu->Label1);
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(Received().size(), std::size_t(1));
+    }
+
+    // The helper runs in the catalogue's directory with the bare name, standard input on
+    // /dev/null, no descriptor of the window, and of the environment only the language.
+    void TheHelperStartsInTheCataloguesDirectoryWithLittleElse()
+    {
+        Dir.Write("helper", "#!/bin/sh\necho \"args $*\"\necho \"cwd $(pwd)\"\n"
+                            "echo \"stdin $(readlink /proc/self/fd/0)\"\necho \"fds $(ls /proc/self/fd | wc -l)\"\n"
+                            "env | sed 's/^/env /'\n");
+        std::filesystem::permissions(Dir.File("helper"), std::filesystem::perms::owner_all);
+        Delivery = TDelivery(Dir.File("helper"), SimulatedDelivery());
+        Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
+        qputenv("LANG", "C.UTF-8");
+        qputenv("QT_PLUGIN_PATH", Dir.Path().c_str());
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        OpenMenu();
+        Click(FMenu->Label1);
+        qunsetenv("QT_PLUGIN_PATH");
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        std::vector<std::string> Env;
+        for (const std::string& L : Output)
+            if (L.rfind("env ", 0) == 0 && L.rfind("env PWD=", 0) != 0 && L.rfind("env SHLVL=", 0) != 0 &&
+                L.rfind("env _=", 0) != 0)
+                Env.push_back(L);
+        QCOMPARE(Env, std::vector<std::string>{"env LANG=C.UTF-8"});
+        const std::vector<std::string> Head(Output.begin(), Output.begin() + 4);
+        // The shell's own descriptors: 0 to 2, and the one ls lists /proc/self/fd with.
+        QCOMPARE(Head, (std::vector<std::string>{"args send --events --quiet --port=lpt1 --simulate -- alpha.v64",
+                                                 "cwd " + Dir.Path(), "stdin /dev/null", "fds 4"}));
     }
 
     // No row, or a row whose file is gone: refused before any helper runs.
