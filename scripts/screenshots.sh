@@ -143,7 +143,7 @@ for _ in $(seq 30); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "skarvello did not quit" >&2; exit 1; fi
 
 # A delivery at a real port's pace (about 20 s for the 4 MiB first row): the windows repaint
-# and take no input while it runs, and the closed menu is gone from the screen.
+# and take no input while it runs, the closed menu is gone from the screen, and a close stops it.
 XDG_CONFIG_HOME=$config "$build/app/skarvello" --simulate --pace=1000 >"$out/paced.out" 2>"$out/paced.err" &
 app=$!
 pids+=($app)
@@ -164,20 +164,25 @@ sleep 1
 kill "$other"
 sleep 0.5
 shot_main paced-uncovered
-# Input during the delivery has no effect, neither now nor afterwards: "DD", a grid row, Alt+F4.
+# Input during the delivery has no effect, neither now nor afterwards: "DD", a grid row.
 click $((cx + 27)) $((cy + 388))
 click $((cx + 300)) $((cy + 60))
-xdotool windowactivate "$main" 2>/dev/null || true
-xdotool key alt+F4
 sleep 1
-kill -0 "$app" 2>/dev/null || { echo "Alt+F4 during the delivery ended the program" >&2; exit 1; }
+kill -0 "$app" 2>/dev/null || { echo "input during the delivery ended the program" >&2; exit 1; }
 grep -q '^received' "$out/paced.out" && { echo "the paced delivery was over too soon to show anything" >&2; exit 1; }
 shot_main paced-after-input
-for _ in $(seq 1200); do grep -q '^received' "$out/paced.out" && break; sleep 0.1; done
-sleep 1
-shot_main paced-delivered
-grep '^received' "$out/paced.out" || { echo "no paced delivery reported" >&2; exit 1; }
 if visible '^Skarvello Menu$'; then echo "a click made during the delivery opened the menu" >&2; exit 1; fi
-kill -0 "$app" 2>/dev/null || { echo "a close made during the delivery was carried out" >&2; exit 1; }
+# The window manager's close (Alt+F4) stops the delivery, as Escape does: the error box says
+# how far it got, the status bar keeps " Sending ...", and the program goes on.
+xdotool windowactivate "$main" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 100); do grep -q '^received' "$out/paced.out" && break; sleep 0.1; done
+sleep 1
+shot paced-stopped
+grep '^received.*incomplete' "$out/paced.out" || { echo "the close did not stop the delivery" >&2; exit 1; }
+kill -0 "$app" 2>/dev/null || { echo "a close made during the delivery ended the program" >&2; exit 1; }
+xdotool key Return
+sleep 0.5
+shot_main paced-after-stop
 kill "$app"
 ls "$out"/*.png
