@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/filelist.h"
 
+#include "base/escape.h"
 #include "base/exceptions.h"
 #include "base/readonlyfile.h"
 #include "catalogue/probe.h"
@@ -75,7 +76,7 @@ bool AnyPattern(std::string_view Mask, TUse Use)
 
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
-    throw EInOutError(Code, "Cannot read directory " + Directory + ": " + std::strerror(Code));
+    throw EInOutError(Code, "Cannot read directory " + EscapeName(Directory) + ": " + std::strerror(Code));
 }
 
 class TDirectory {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -686,14 +687,16 @@ TEST(CliOutput, HostileNamesAreEscapedEverywhere)
             EXPECT_EQ(Unescape(Got[3].substr(12, Close - 12)), PackFileName(Path)) << Got[3];
             EXPECT_EQ(Got[3].substr(Close), "\" 100 " + Sha256Of(Content));
         }
-        {
-            const TRunResult R = Cli({"send", "--simulate", Path + ".missing"});
+        for (const auto& [Command, Prefix] :
+             {std::pair{"send", "Cannot open file "}, std::pair{"list", "Cannot read directory "}}) {
+            const TRunResult R = Cli({Command, Path + ".missing"});
             EXPECT_EQ(R.ExitStatus, 1);
             EXPECT_TRUE(Clean(R.Err)) << R.Err;
-            const std::string Prefix = "Cannot open file ", Suffix = ": No such file or directory.\n";
+            const std::string Suffix = ": No such file or directory.\n";
             ASSERT_EQ(R.Err.rfind(Prefix, 0), 0u) << R.Err;
-            ASSERT_GT(R.Err.size(), Prefix.size() + Suffix.size());
-            EXPECT_EQ(Unescape(R.Err.substr(Prefix.size(), R.Err.size() - Prefix.size() - Suffix.size())),
+            ASSERT_GT(R.Err.size(), std::strlen(Prefix) + Suffix.size());
+            EXPECT_EQ(Unescape(R.Err.substr(std::strlen(Prefix),
+                                            R.Err.size() - std::strlen(Prefix) - Suffix.size())),
                       Path + ".missing");
         }
         // A card's name from pci.ids, where a name holds anything but a newline.
