@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 
+#include "base/escape.h"
 #include "base/exceptions.h"
 #include "base/portaddress.h"
 
@@ -164,7 +165,7 @@ std::string PortRefusalMessage(std::uint16_t Base, int Error, const std::string&
     return Text +
            "; the program lacks the capability CAP_SYS_RAWIO: run it as root, or give it the "
            "capability once with: sudo setcap cap_sys_rawio+ep " +
-           OwnBinary();
+           EscapeName(OwnBinary());
 }
 
 int PortAccessError(std::uint16_t Address)
