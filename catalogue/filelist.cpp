@@ -22,35 +22,88 @@
 
 namespace {
 
-unsigned char Fold(unsigned char C) { return (C >= 'A' && C <= 'Z') ? C + 0x20 : C; }
+// A character of a name or a pattern. A byte that begins no valid UTF-8 sequence is a character
+// of its own, with a value beyond Unicode, so that it equals only the same byte.
+struct TChar {
+    char32_t Code;
+    std::size_t Length;
+};
+constexpr char32_t StrayByte = 0x110000;
 
-bool IsContinuation(unsigned char C) { return (C & 0xC0) == 0x80; }
+TChar FirstChar(std::string_view Bytes)
+{
+    const auto Lead = static_cast<unsigned char>(Bytes[0]);
+    if (Lead < 0x80) return {Lead, 1};
+    // The lead byte gives the length and the bits it carries; overlong forms, surrogates and
+    // values past U+10FFFF are no characters.
+    const std::size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Lead < 0xC2 || Lead > 0xF4 || Bytes.size() < Length) return {StrayByte + Lead, 1};
+    char32_t Code = Lead & (0x7F >> Length);
+    for (std::size_t K = 1; K < Length; ++K) {
+        const auto Next = static_cast<unsigned char>(Bytes[K]);
+        if ((Next & 0xC0) != 0x80) return {StrayByte + Lead, 1};
+        Code = (Code << 6) | (Next & 0x3F);
+    }
+    if (Code < Least[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+        return {StrayByte + Lead, 1};
+    return {Code, Length};
+}
+
+// Qt's case folding of one character is the simple folding QString::toCaseFolded uses for the
+// file-list order.
+char32_t Folded(char32_t C)
+{
+    if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 0x20 : C;
+    return C < StrayByte ? QChar::toCaseFolded(C) : C;
+}
+
+// A compiled pattern holds folded characters and these two wildcards.
+constexpr char32_t AnyRun = 0xFFFFFFFF, AnyOne = 0xFFFFFFFE;
+
+bool Escapable(char C) { return C == ';' || C == '*' || C == '?' || C == '\\'; }
+
+std::u32string CompiledPattern(std::string_view Text)
+{
+    std::u32string Pattern;
+    while (!Text.empty()) {
+        if (Text[0] == '*' || Text[0] == '?') {
+            Pattern += Text[0] == '*' ? AnyRun : AnyOne;
+            Text.remove_prefix(1);
+            continue;
+        }
+        if (Text[0] == '\\' && Text.size() > 1 && Escapable(Text[1])) Text.remove_prefix(1);
+        const TChar C = FirstChar(Text);
+        Pattern += Folded(C.Code);
+        Text.remove_prefix(C.Length);
+    }
+    return Pattern;
+}
 
 // Classic wildcard match with one backtrack point for the last '*'. '?' takes one character,
 // so a UTF-8 sequence counts as one.
-bool PatternMatches(std::string_view Pattern, std::string_view Name)
+bool PatternMatches(std::u32string_view Pattern, std::string_view Name)
 {
-    std::size_t P = 0, N = 0, StarP = std::string_view::npos, StarN = 0;
+    std::size_t P = 0, N = 0, StarP = std::u32string_view::npos, StarN = 0;
     while (N < Name.size()) {
-        if (P < Pattern.size() && Pattern[P] == '*') {
+        if (P < Pattern.size() && Pattern[P] == AnyRun) {
             StarP = P++;
             StarN = N;
-        } else if (P < Pattern.size() && Pattern[P] == '?') {
+            continue;
+        }
+        const TChar C = FirstChar(Name.substr(N));
+        if (P < Pattern.size() && (Pattern[P] == AnyOne || Pattern[P] == Folded(C.Code))) {
             ++P;
-            ++N;
-            while (N < Name.size() && IsContinuation(static_cast<unsigned char>(Name[N]))) ++N;
-        } else if (P < Pattern.size() && Fold(static_cast<unsigned char>(Pattern[P])) ==
-                                             Fold(static_cast<unsigned char>(Name[N]))) {
-            ++P;
-            ++N;
-        } else if (StarP != std::string_view::npos) {
+            N += C.Length;
+        } else if (StarP != std::u32string_view::npos) {
             P = StarP + 1;
-            N = ++StarN;
+            StarN += FirstChar(Name.substr(StarN)).Length;
+            N = StarN;
         } else {
             return false;
         }
     }
-    while (P < Pattern.size() && Pattern[P] == '*') ++P;
+    while (P < Pattern.size() && Pattern[P] == AnyRun) ++P;
     return P == Pattern.size();
 }
 
@@ -61,18 +114,51 @@ std::string_view TrimBlanks(std::string_view Text)
     return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
 }
 
-// Whether Use takes one of the ';'-separated patterns of Mask, each without the blanks around
-// it, tried in order.
+// Whether Use takes one of the ';'-separated patterns of Mask (a ';' after a backslash
+// separates nothing), each without the blanks around it, tried in order.
 template <class TUse>
 bool AnyPattern(std::string_view Mask, TUse Use)
 {
-    for (;;) {
-        const std::size_t End = Mask.find(';');
-        if (Use(TrimBlanks(Mask.substr(0, End)))) return true;
-        if (End == std::string_view::npos) return false;
-        Mask.remove_prefix(End + 1);
+    std::size_t Start = 0;
+    for (std::size_t At = 0;; ++At) {
+        if (At == Mask.size() || Mask[At] == ';') {
+            if (Use(TrimBlanks(Mask.substr(Start, At - Start)))) return true;
+            if (At == Mask.size()) return false;
+            Start = At + 1;
+        } else if (Mask[At] == '\\' && At + 1 < Mask.size() && Escapable(Mask[At + 1])) {
+            ++At;
+        }
     }
 }
+
+// A mask made ready once for the names of a whole directory.
+class TCompiledMask {
+public:
+    explicit TCompiledMask(std::string_view Mask)
+    {
+        AnyPattern(Mask, [&](std::string_view Text) {
+            if (!Text.empty()) FPatterns.push_back(CompiledPattern(Text));
+            return false;
+        });
+    }
+
+    bool Matches(std::string_view Name) const
+    {
+        for (const std::u32string& Pattern : FPatterns) {
+            if (PatternMatches(Pattern, Name)) return true;
+            // A trailing ".*" also matches a name without any extension ("*.*" is every file).
+            const std::size_t Size = Pattern.size();
+            if (Size >= 2 && Pattern[Size - 2] == U'.' && Pattern[Size - 1] == AnyRun &&
+                Name.find('.') == std::string_view::npos &&
+                PatternMatches(std::u32string_view(Pattern).substr(0, Size - 2), Name))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::u32string> FPatterns;
+};
 
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
@@ -111,7 +197,8 @@ QString PrimaryKey(const QString& Shown)
 // The wanted names of Directory's entries of one type, dot names left out, in file-name order.
 // Links are followed: a link to an entry of the type counts, a dangling one does not.
 template <class TWanted>
-TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType, TWanted Wanted)
+TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
+                       TWanted Wanted)
 {
     std::optional<TDirectory> Dir;
     try {
@@ -238,14 +325,7 @@ TOpenDirectory::~TOpenDirectory() { ::close(FFd); }
 
 bool MaskMatches(const std::string& Mask, const std::string& Name)
 {
-    return AnyPattern(Mask, [&](std::string_view Pattern) {
-        if (Pattern.empty()) return false;
-        if (PatternMatches(Pattern, Name)) return true;
-        // A trailing ".*" also matches a name without any extension ("*.*" is every file).
-        return Pattern.size() >= 2 && Pattern.substr(Pattern.size() - 2) == ".*" &&
-               Name.find('.') == std::string::npos &&
-               PatternMatches(Pattern.substr(0, Pattern.size() - 2), Name);
-    });
+    return TCompiledMask(Mask).Matches(Name);
 }
 
 std::vector<std::string> ParseMask(const std::string& Text)
@@ -261,8 +341,9 @@ std::vector<std::string> ParseMask(const std::string& Text)
 
 TFileNames ListFileNames(const std::string& Directory, const std::string& Mask)
 {
+    const TCompiledMask Compiled(Mask);
     return ListEntries(Directory, DT_REG, S_IFREG,
-                       [&](std::string_view Name) { return MaskMatches(Mask, std::string(Name)); });
+                       [&](std::string_view Name) { return Compiled.Matches(Name); });
 }
 
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)

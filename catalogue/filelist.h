@@ -32,8 +32,11 @@ inline constexpr const char* FilterText =
     "Doctor Files (Check)|*.*|Bios Doctor Files (v64_ver*.*)|v64_ver*.*|All Files (*.*)|*.*";
 inline constexpr const char* DoctorFilesMask = "*.v64;*.jap;*.pal;*.usa;*.us";
 
-// Mask: one or more patterns separated by ';', with '*' and '?', matched without regard to case.
-// Blanks around a pattern are no part of it; empty patterns match nothing.
+// Mask: one or more patterns separated by ';', with '*' and '?', matched without regard to case
+// (the simple Unicode case folding of the file-list order, so "É*" takes "émile.v64").
+// A backslash before ';', '*', '?' or a backslash stands for that character itself; before any
+// other character it is a backslash. Blanks around a pattern are no part of it; empty patterns
+// match nothing.
 bool MaskMatches(const std::string& Mask, const std::string& Name);
 
 // A mask typed by a user has no empty pattern: "", ";;", "*.v64;" and "*.v64; ;*.pal" raise it.

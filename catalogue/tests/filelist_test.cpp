@@ -58,6 +58,58 @@ TEST(MaskMatches, PatternsWildcardsAndCase)
         EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
 }
 
+TEST(MaskMatches, CaseFoldedBeyondAscii)
+{
+    const struct {
+        std::string Mask, Name;
+        bool Matches;
+    } Cases[] = {
+        {"\xC3\x89*", "\xC3\xA9mile.v64", true}, // E-acute
+        {"\xC3\xA9*", "\xC3\x89MILE.V64", true},
+        {"\xC3\x84\xC3\x96.ROM", "\xC3\xA4\xC3\xB6.rom", true}, // A and O with diaeresis
+        {"\xCE\xA3.ROM", "\xCF\x83.rom", true},                 // capital sigma, small sigma
+        {"\xCE\xA3.ROM", "\xCF\x82.rom", true},                 // final sigma
+        {"\xD0\x96*", "\xD0\xB6\xD1\x83\xD0\xBA.v64", true},    // Cyrillic zhe
+        // Case only: an accent still counts.
+        {"E*", "\xC3\xA9mile.v64", false},
+        {"\xC3\x89*", "emile.v64", false},
+        // A byte that is no UTF-8 equals only itself, though all such bytes show alike.
+        {"bad\xFF*", "BAD\xFF.v64", true},
+        {"bad\xFF*", "bad\xFE.v64", false},
+        {"?.v64", "\xFF.v64", true},
+        {"a?b", std::string("a\xF0\x9F\x98\x80") + "b", true},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
+}
+
+TEST(MaskMatches, BackslashMakesSeparatorAndWildcardsLiteral)
+{
+    const struct {
+        std::string Mask, Name;
+        bool Matches;
+    } Cases[] = {
+        {"a\\;b.v64", "a;b.v64", true},
+        {"a\\;b.v64", "b.v64", false}, // one pattern, not "a" and "b.v64"
+        {"star\\*.v64", "star*.v64", true},
+        {"star\\*.v64", "starx.v64", false},
+        {"what\\?.v64", "what?.v64", true},
+        {"what\\?.v64", "what1.v64", false},
+        {"\\**", "*abc", true},
+        {"\\**", "abc", false},
+        {"back\\\\*", "back\\slash", true},
+        {"back\\\\*", "backslash", false},
+        // Before anything else, and at the end, a backslash is itself.
+        {"c:\\roms*", "C:\\ROMS.v64", true},
+        {"x\\", "x\\", true},
+        // An escaped star is no wildcard, so the ".*" rule for names without a dot does not apply.
+        {"v64_ver.\\*", "v64_ver", false},
+        {"v64_ver.\\*", "v64_ver.*", true},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
+}
+
 TEST(ParseMask, PatternsTrimmedAndEmptyOnesRefused)
 {
     const struct {
@@ -68,6 +120,8 @@ TEST(ParseMask, PatternsTrimmedAndEmptyOnesRefused)
         {"*.v64; *.pal", {"*.v64", "*.pal"}},
         {"\t*.v64 ;  *.pal\t", {"*.v64", "*.pal"}},
         {"my game*.v64", {"my game*.v64"}},
+        {"a\\;b; c", {"a\\;b", "c"}},
+        {"\\;", {"\\;"}},
     };
     for (const auto& C : Good) EXPECT_EQ(ParseMask(C.Text), C.Patterns) << C.Text;
     for (const std::string Bad : {"", " ", ";;", "*.v64;", ";*.v64", "*.v64; ;*.pal"})
@@ -91,6 +145,10 @@ TEST(SortFileNames, CaseAndAccentsBesideTheBareLetterThenRawBytes)
         "z.v64",
         "\xCE\xA3\xCE\x91.v64", // capital sigma alpha
         "\xCF\x83\xCE\xB1.v64", // small sigma alpha
+        // UTF-16 order, as the window compares: a character beyond U+FFFF (a surrogate pair)
+        // before U+E000, though its code point is higher.
+        "\xF0\x9F\x98\x80.v64",
+        "\xEE\x80\x80.v64",
     };
     std::vector<std::string> Names = Sorted;
     std::mt19937 Random(1);

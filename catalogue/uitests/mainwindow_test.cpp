@@ -719,6 +719,29 @@ private slots:
         FMain->DirectoryListBox1->SetDirectory(Dir.Path());
     }
 
+    // The window's file list takes a mask as list does: case folded beyond ASCII.
+    void fileListMaskFoldsCaseBeyondAscii()
+    {
+        TScratchDir Own;
+        for (const char* Name :
+             {"\xC3\xA9mile.v64", "emile.v64", "\xC3\xA4\xC3\xB6.rom", "ao.rom", "\xCF\x83.rom", "s.rom"})
+            Own.Write(Name, "x");
+        TFileListBox Files;
+        Files.SetDirectory(Own.Path());
+        const struct {
+            const char* Mask;
+            std::vector<std::string> Items;
+        } Cases[] = {
+            {"\xC3\x89*", {"\xC3\xA9mile.v64"}},
+            {"\xC3\x84\xC3\x96.ROM", {"\xC3\xA4\xC3\xB6.rom"}},
+            {"\xCE\xA3.ROM", {"\xCF\x83.rom"}},
+        };
+        for (const auto& C : Cases) {
+            Files.SetMask(C.Mask);
+            QVERIFY2(Files.Items() == C.Items, C.Mask);
+        }
+    }
+
     void nameNotValidUtf8KeptWithItsRow()
     {
         TStringGrid* G = FMain->StringGrid1;

@@ -134,4 +134,29 @@ TEST(CliList, MaskPatternsAreTrimmedAndNoneMayBeEmpty)
     }
 }
 
+// Case is folded beyond ASCII, and a backslash makes ';', '*' and '?' plain characters.
+TEST(CliList, MaskFoldsCaseBeyondAsciiAndTakesEscapes)
+{
+    TScratchDir Dir;
+    for (const char* Name :
+         {"\xC3\xA9mile.v64", "emile.v64", "\xC3\xA4\xC3\xB6.rom", "ao.rom", "\xCF\x83.rom", "s.rom",
+          "a;b.v64", "b.v64", "what?.v64", "what1.v64", "star*.v64", "starx.v64"})
+        Dir.Write(Name, "x");
+    const std::pair<const char*, const char*> Listed[] = {
+        {"\xC3\x89*", "\xC3\xA9mile.v64 "},
+        {"\xC3\x84\xC3\x96.ROM", "\xC3\xA4\xC3\xB6.rom "},
+        {"\xCE\xA3.ROM", "\xCF\x83.rom "},
+        {"a\\;b.v64", "a;b.v64 "},
+        {"what\\?.v64", "what?.v64 "},
+        {"star\\*.v64;\\;*", "star*.v64 "},
+    };
+    for (const auto& [Mask, Names] : Listed) {
+        const TRunResult R = List({"list", std::string("--mask=") + Mask, Dir.Path()});
+        EXPECT_EQ(R.ExitStatus, 0) << Mask << ": " << R.Err;
+        std::string Shown;
+        for (const std::string& Line : Split(R.Out, '\n')) Shown += Split(Line, '\t').front() + " ";
+        EXPECT_EQ(Shown, Names) << Mask;
+    }
+}
+
 } // namespace
