@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rebuild of 10,000 listed images through a view that does nothing, beside a bare loop of
 // the same system calls on the same files; the ratio of the two is printed at the end.
+#include "catalogue/bench/imagedirectory.h"
 #include "catalogue/rebuild.h"
 
 #include <benchmark/benchmark.h>
@@ -19,31 +20,9 @@ namespace {
 
 constexpr int FileCount = 10000;
 
-struct TImageDirectory {
-    TImageDirectory()
-    {
-        std::string Pattern = (std::filesystem::temp_directory_path() / "skarvello-bench-XXXXXX").string();
-        if (!::mkdtemp(Pattern.data())) std::abort();
-        Path = Pattern;
-        unsigned char Header[64] = {0x37, 0x80, 0x40, 0x12};
-        for (int K = 0; K < 20; ++K) Header[32 + K] = static_cast<unsigned char>('A' + K % 26);
-        for (int N = 0; N < FileCount; ++N) {
-            char Name[32];
-            std::snprintf(Name, sizeof Name, "image%05d.v64", N);
-            Names.emplace_back(Name);
-            int Fd = ::open((Path + "/" + Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (Fd < 0 || ::write(Fd, Header, sizeof Header) != sizeof Header) std::abort();
-            ::close(Fd);
-        }
-    }
-    ~TImageDirectory() { std::filesystem::remove_all(Path); }
-    std::string Path;
-    std::vector<std::string> Names;
-};
-
 const TImageDirectory& Images()
 {
-    static TImageDirectory Dir;
+    static TImageDirectory Dir(FileCount);
     return Dir;
 }
 
