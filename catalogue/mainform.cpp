@@ -234,6 +234,8 @@ void TFMain::SetRowFileName(int Row, const std::string& RealName)
     StringGrid1->SetRowFileName(Row, RealName);
 }
 
+void TFMain::SetRowError(int Row, bool Error) { StringGrid1->SetRowError(Row, Error); }
+
 int TFMain::FileCount() const { return int(FileListBox1->Items().size()); }
 
 std::string TFMain::FileItem(int Index) const { return FileListBox1->Items().at(std::size_t(Index)); }

@@ -67,6 +67,7 @@ public:
     void SetFixedRows(int Rows) override;
     void SetCell(int Col, int Row, const QString& Text) override;
     void SetRowFileName(int Row, const std::string& RealName) override;
+    void SetRowError(int Row, bool Error) override;
     int FileCount() const override;
     std::string FileItem(int Index) const override;
     std::string FileListDirectory() const override;

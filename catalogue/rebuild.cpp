@@ -85,6 +85,7 @@ void ReadFileInformation(TCatalogueView& View)
     View.SetCell(1, 1, QString());
     View.SetCell(2, 1, QString());
     View.SetRowFileName(1, std::string());
+    View.SetRowError(1, false);
 
     if (Count == 0) View.SetRowCount(2);
     View.SetFixedRows(1);
@@ -134,6 +135,7 @@ void ReadFileInformation(TCatalogueView& View)
         View.SetCell(1, R, Row.GameNameText);
         View.SetCell(2, R, Row.BitsText);
         View.SetRowFileName(R, Name);
+        View.SetRowError(R, Row.Error);
     }
 
     View.SetPanelText(0, QStringLiteral(" Done..."));

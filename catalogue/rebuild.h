@@ -22,6 +22,8 @@ public:
     virtual void SetCell(int Col, int Row, const QString& Text) = 0;
     // The real name (raw bytes) of the file that a row shows; empty for no file.
     virtual void SetRowFileName(int Row, const std::string& RealName) = 0;
+    // Whether the row's file could not be read (its texts are the error row's).
+    virtual void SetRowError(int Row, bool Error) = 0;
     // File list: its items (raw names, in list order) and its directory.
     virtual int FileCount() const = 0;
     virtual std::string FileItem(int Index) const = 0;

@@ -38,6 +38,7 @@ public:
     void SetFixedRows(int) override {}
     void SetCell(int, int, const QString&) override {}
     void SetRowFileName(int, const std::string&) override {}
+    void SetRowError(int, bool) override {}
     int FileCount() const override { return static_cast<int>(Images.Names.size()); }
     std::string FileItem(int Index) const override { return Images.Names[static_cast<std::size_t>(Index)]; }
     std::string FileListDirectory() const override { return Images.Path; }

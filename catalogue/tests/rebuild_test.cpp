@@ -33,6 +33,7 @@ public:
     int Max = 100, Position = 100, Rows = 10, Fixed = 1;
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
+    std::map<int, bool> Errors;
     std::vector<int> Positions;
 
     void SetPanelText(int Index, const QString& Text) override
@@ -77,6 +78,8 @@ public:
         Note("real " + std::to_string(Row) + " '" + RealName + "'");
         RealNames[Row] = RealName;
     }
+    // Not in the log: the order of calls it pins is the rebuild's texts.
+    void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
     int FileCount() const override { return static_cast<int>(Files.size()); }
     std::string FileItem(int Index) const override { return Files.at(static_cast<std::size_t>(Index)); }
     std::string FileListDirectory() const override { return Directory; }
@@ -219,6 +222,8 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     EXPECT_EQ(View.Row(5)[1], Q("BAD SHIT (ERROR 36: File name too long)"));
     EXPECT_EQ(View.Row(6), (std::vector<QString>{Q("E.V64"), Q("LAST                "), Q("0 MBit")}));
     EXPECT_EQ(View.RealNames[3], "c\xFF.v64");
+    EXPECT_EQ(View.Errors,
+              (std::map<int, bool>{{1, false}, {2, true}, {3, false}, {4, true}, {5, true}, {6, false}}));
     EXPECT_EQ(View.Panels[4], Q("6 Files "));
     EXPECT_EQ(View.Panels[2], Q("100 % "));
 }
