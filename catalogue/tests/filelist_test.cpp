@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(MaskMatches, PatternsWildcardsAndCase)
+TEST(MaskMatches, PatternsWildcardsCaseAndEscapes)
 {
     const std::string All = "*.v64;*.jap;*.pal;*.usa;*.us";
     const struct {
@@ -53,17 +53,7 @@ TEST(MaskMatches, PatternsWildcardsAndCase)
         {" *.v64\t;", "x.v64", true},
         {"*.v64 x", "a.v64 x", true},
         {"", "x.pal", false},
-    };
-    for (const auto& C : Cases)
-        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
-}
-
-TEST(MaskMatches, CaseFoldedBeyondAscii)
-{
-    const struct {
-        std::string Mask, Name;
-        bool Matches;
-    } Cases[] = {
+        // Case is folded beyond ASCII.
         {"\xC3\x89*", "\xC3\xA9mile.v64", true}, // E-acute
         {"\xC3\xA9*", "\xC3\x89MILE.V64", true},
         {"\xC3\x84\xC3\x96.ROM", "\xC3\xA4\xC3\xB6.rom", true}, // A and O with diaeresis
@@ -78,17 +68,7 @@ TEST(MaskMatches, CaseFoldedBeyondAscii)
         {"bad\xFF*", "bad\xFE.v64", false},
         {"?.v64", "\xFF.v64", true},
         {"a?b", std::string("a\xF0\x9F\x98\x80") + "b", true},
-    };
-    for (const auto& C : Cases)
-        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
-}
-
-TEST(MaskMatches, BackslashMakesSeparatorAndWildcardsLiteral)
-{
-    const struct {
-        std::string Mask, Name;
-        bool Matches;
-    } Cases[] = {
+        // A backslash makes the separator and the wildcards plain characters.
         {"a\\;b.v64", "a;b.v64", true},
         {"a\\;b.v64", "b.v64", false}, // one pattern, not "a" and "b.v64"
         {"star\\*.v64", "star*.v64", true},
