@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <filesystem>
 
 #include "frontend/application.h"
@@ -59,6 +60,8 @@ TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFil
     setTabOrder(DirectoryListBox1, StringGrid1);
     setTabOrder(StringGrid1, DriveComboBox1);
     setTabOrder(DriveComboBox1, FilterComboBox1);
+    // The command button last, after the controls in their designed order.
+    setTabOrder(FilterComboBox1, SpeedButton1);
 
     DriveComboBox1->DirList = DirectoryListBox1;
     DirectoryListBox1->Drives = DriveComboBox1->Drives();
@@ -72,6 +75,10 @@ TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFil
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
     connect(SpeedButton1, &QAbstractButton::clicked, this,
             [this] { Guarded([this] { SpeedButton1Click(); }); });
+    // The menu from the keyboard: Return or Space on "DD", or Alt+D anywhere in the window.
+    connect(SpeedButton1, &TSpeedButton::KeyClicked, this, [this] { Guarded([this] { MenuFromKeyboard(); }); });
+    auto* MenuKey = new QShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_D), this);
+    connect(MenuKey, &QShortcut::activated, this, [this] { Guarded([this] { MenuFromKeyboard(); }); });
 
     // Only these surfaces close the menu; the others keep mouse tracking off, so moves over
     // them are not seen at all.
@@ -145,6 +152,11 @@ void TFMain::FileListBox1Change() { ReadFileInformation(); }
 void TFMain::SpeedButton1Click()
 {
     if (FMenu) FMenu->Show();
+}
+
+void TFMain::MenuFromKeyboard()
+{
+    if (FMenu) FMenu->ShowFromKeyboard();
 }
 
 void TFMain::SurfaceMouseMove()

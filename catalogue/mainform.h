@@ -79,6 +79,7 @@ protected:
     void DriveComboBox1Change();
     void FileListBox1Change();
     void SpeedButton1Click();
+    void MenuFromKeyboard();
     // Panel1, DirectoryListBox1, StringGrid1 and StatusBar1 share one handler: close the menu.
     void SurfaceMouseMove();
 

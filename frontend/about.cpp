@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "about.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "application.h"
 #include "catalogue/mainform.h"
@@ -32,7 +35,7 @@ TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : Q
     setGeometry(Geometry);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFont(AboutTextFont(true));
     SetFontColor(clBlue);
     // Hovering a link changes nothing, not even the panel beneath it.
@@ -60,6 +63,33 @@ void TLinkLabel::mousePressEvent(QMouseEvent* E)
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* E)
 {
     E->accept();
+    Open();
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* E)
+{
+    if ((E->key() != Qt::Key_Return && E->key() != Qt::Key_Enter) || (E->modifiers() & ~Qt::KeypadModifier))
+        return QLabel::keyPressEvent(E);
+    E->accept();
+    Open();
+}
+
+void TLinkLabel::paintEvent(QPaintEvent* E)
+{
+    QLabel::paintEvent(E);
+    if (!hasFocus()) return;
+    // The dotted frame around the link's text, not the whole width of the label.
+    const QFontMetrics M(font());
+    const int Width = std::min(width(), M.horizontalAdvance(text()) + 4);
+    QStyleOptionFocusRect Focus;
+    Focus.initFrom(this);
+    Focus.rect = QRect((width() - Width) / 2, 0, Width, std::min(height(), M.height() + 2));
+    QPainter P(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, &P, this);
+}
+
+void TLinkLabel::Open()
+{
     SetFontColor(clRed);
     const QUrl Link(text());
     if (Opener())
@@ -205,6 +235,8 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Label3 = new THighlightLabel(Panel1, QStringLiteral("Close About"), QRect(368, 266, 89, 13),
                                  QRect(376, 264, 73, 17), Group);
     Bevel3 = Label3->Frame();
+    // After the two links in the order of Tab; Return closes the window.
+    Label3->setFocusPolicy(Qt::TabFocus);
     auto Mark = [this](int X, int Y) { return new TBevel(Panel1, QRect(X, Y, 9, 9), bsFrame, bsLowered); };
     Bevel6 = Mark(8, 8);
     Bevel4 = Mark(544, 8);
@@ -215,10 +247,17 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Group.AddSurface(Panel1);
     Group.AddSurface(Image1);
     connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
+    // The window itself holds the focus when it opens, so that no link shows a focus frame or
+    // takes Return until Tab reaches it.
+    setFocus();
 }
 
 void TFAbout::FormActivate() { Group.HideAll(); }
 
-void TFAbout::FormClose() { FMain->Enable(); }
+void TFAbout::FormClose()
+{
+    setFocus(); // the next opening starts as the first did
+    FMain->Enable();
+}
 
 void TFAbout::Label3Click() { Close(); }

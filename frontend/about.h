@@ -16,17 +16,21 @@ using TLinkOpener = std::function<void(const QUrl& Link)>;
 void SetLinkOpener(TLinkOpener Opener);
 
 // A link label: pressed with any button it greys, released anywhere it turns red for good
-// and opens its own text.
+// and opens its own text. Tab reaches it, and Return opens it as a release does.
 class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
     TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry);
     void SetFontColor(const QColor& Color);
     QColor FontColor() const;
+    // Turns red and hands the link to the opener.
+    void Open();
 
 protected:
     void mousePressEvent(QMouseEvent* E) override;
     void mouseReleaseEvent(QMouseEvent* E) override;
+    void keyPressEvent(QKeyEvent* E) override;
+    void paintEvent(QPaintEvent* E) override;
 };
 
 class TFAbout : public TForm {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "highlightlabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 // The label starts without a parent so that the frame, made first, lies beneath it.
 THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect, QRect FrameRect,
@@ -42,6 +44,55 @@ void THighlightLabel::mouseReleaseEvent(QMouseEvent* E)
     if (Clicked) emit Click();
 }
 
+void THighlightLabel::keyPressEvent(QKeyEvent* E)
+{
+    switch (E->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (E->modifiers() & ~Qt::KeypadModifier) break;
+        E->accept();
+        // The command usually closes the window; opened again, it starts without the focus here.
+        clearFocus();
+        Press();
+        return;
+    default: break;
+    }
+    QLabel::keyPressEvent(E);
+}
+
+void THighlightLabel::focusInEvent(QFocusEvent* E)
+{
+    FGroup.Highlight(this);
+    QLabel::focusInEvent(E);
+}
+
+void THighlightLabel::focusOutEvent(QFocusEvent* E)
+{
+    FFrame->hide();
+    QLabel::focusOutEvent(E);
+}
+
+void THighlightLabel::SetKeyCueShown(bool Shown)
+{
+    if (FKeyCue == Shown) return;
+    FKeyCue = Shown;
+    update();
+}
+
+void THighlightLabel::paintEvent(QPaintEvent* E)
+{
+    QLabel::paintEvent(E);
+    if (!FKeyCue || text().isEmpty()) return;
+    // Under the first letter of the centred line, one pixel below the base line.
+    const QFontMetrics M(font());
+    const int Left = (width() - M.horizontalAdvance(text())) / 2;
+    const int Y = M.ascent() + 1;
+    QPainter P(this);
+    P.setPen(palette().color(QPalette::WindowText));
+    P.drawLine(Left, Y, Left + M.horizontalAdvance(text().left(1)) - 1, Y);
+}
+
 void THighlightGroup::AddSurface(QWidget* Surface)
 {
     Surface->setMouseTracking(true);
@@ -60,6 +111,22 @@ void THighlightGroup::Highlight(THighlightLabel* Label)
         if (L != Label) L->Frame()->hide();
     Label->Frame()->SetStyle(bsRaised);
     Label->Frame()->show();
+}
+
+THighlightLabel* THighlightGroup::Highlighted() const
+{
+    for (THighlightLabel* L : FLabels)
+        if (L->Frame()->isVisibleTo(L->parentWidget())) return L;
+    return nullptr;
+}
+
+void THighlightGroup::Step(int Delta)
+{
+    if (FLabels.isEmpty()) return;
+    const qsizetype Count = FLabels.size();
+    const qsizetype At = FLabels.indexOf(Highlighted());
+    const qsizetype Next = At < 0 ? (Delta > 0 ? 0 : Count - 1) : ((At + Delta) % Count + Count) % Count;
+    Highlight(FLabels[Next]);
 }
 
 bool THighlightGroup::eventFilter(QObject* Watched, QEvent* Event)

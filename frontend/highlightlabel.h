@@ -17,20 +17,33 @@ public:
     THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect, QRect FrameRect,
                     THighlightGroup& Group);
     TBevel* Frame() const { return FFrame; }
+    // Runs the label's command, as a click does: for the keyboard and for assistive tools.
+    void Press() { emit Click(); }
+    // Underlines the first letter, the key that runs the command, while the window is used
+    // from the keyboard.
+    void SetKeyCueShown(bool Shown);
+    bool KeyCueShown() const { return FKeyCue; }
 
 signals:
-    // Primary button pressed and released over the label.
+    // Primary button pressed and released over the label, or Press.
     void Click();
 
 protected:
     void mouseMoveEvent(QMouseEvent* E) override;
     void mousePressEvent(QMouseEvent* E) override;
     void mouseReleaseEvent(QMouseEvent* E) override;
+    // A label given a focus policy shows its focus as the raised frame, and Return or Space
+    // runs its command.
+    void keyPressEvent(QKeyEvent* E) override;
+    void focusInEvent(QFocusEvent* E) override;
+    void focusOutEvent(QFocusEvent* E) override;
+    void paintEvent(QPaintEvent* E) override;
 
 private:
     TBevel* FFrame;
     THighlightGroup& FGroup;
     bool FPrimaryDown = false;
+    bool FKeyCue = false;
 };
 
 class THighlightGroup : public QObject {
@@ -44,6 +57,11 @@ public:
     void HideAll();
     // Raises and shows Label's frame, hiding the others.
     void Highlight(THighlightLabel* Label);
+    // The label whose frame is shown, or nullptr.
+    THighlightLabel* Highlighted() const;
+    // Moves the highlight Delta labels on in the group's order, round from the end to the
+    // start; with none highlighted, Down starts at the first label and Up at the last.
+    void Step(int Delta);
     const QList<THighlightLabel*>& Labels() const { return FLabels; }
 
 protected:

@@ -2,6 +2,7 @@
 #include "menu.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cerrno>
@@ -90,6 +91,39 @@ void TFMenu::FormActivate()
     const int MenuHeight = frameGeometry().height();
     move(Main.left() + 5, Main.top() + Main.height() - MenuHeight - 20);
     Group.HideAll();
+    // Opened with the mouse the menu looks as it always did; from the keyboard it shows
+    // where Return goes and which letters run what.
+    if (FFromKeyboard) Group.Highlight(Label1);
+    for (THighlightLabel* L : Group.Labels()) L->SetKeyCueShown(FFromKeyboard);
+    FFromKeyboard = false;
+}
+
+void TFMenu::ShowFromKeyboard()
+{
+    FFromKeyboard = true;
+    // Already the active window, it is not activated again: the keyboard's look comes now.
+    if (isVisible() && isActiveWindow()) FormActivate();
+    Show();
+}
+
+void TFMenu::keyPressEvent(QKeyEvent* E)
+{
+    if (E->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return TForm::keyPressEvent(E);
+    THighlightLabel* Run = nullptr;
+    switch (E->key()) {
+    case Qt::Key_Down: Group.Step(1); break;
+    case Qt::Key_Up: Group.Step(-1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: Run = Group.Highlighted(); break;
+    case Qt::Key_D: Run = Label1; break;
+    case Qt::Key_P: Run = Label4; break;
+    case Qt::Key_A: Run = Label2; break;
+    case Qt::Key_Q: Run = Label3; break;
+    default: return TForm::keyPressEvent(E);
+    }
+    E->accept();
+    if (Run) Run->Press();
 }
 
 void TFMenu::DeliverImage()

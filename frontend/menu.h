@@ -31,6 +31,8 @@ public:
     // catalogue lists. Refuses, before any helper runs, when no row is selected or its file
     // is gone. Escape or a close meanwhile stops the delivery.
     void DeliverImage();
+    // Show for the keyboard: the first command highlighted, the command keys underlined.
+    void ShowFromKeyboard();
 
     // The banner: the program's name reading bottom to top on a dark green gradient.
     static QPixmap Banner();
@@ -38,8 +40,14 @@ public:
 protected:
     TDelivery& FDelivery;
     void FormActivate() override;
+    // Up and Down move the highlight, Return or Space runs the highlighted command, and the
+    // first letters D, P, A and Q run theirs.
+    void keyPressEvent(QKeyEvent* E) override;
     void Label1Click();
     void Label4Click();
     void Label2Click();
     void Label3Click();
+
+private:
+    bool FFromKeyboard = false; // the next activation is for the keyboard
 };

@@ -173,6 +173,8 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     label1 = new THighlightLabel(Panel2, QStringLiteral("Close Prefs"), QRect(232, 250, 65, 13),
                                  QRect(232, 248, 65, 17), Group);
     Bevel1 = label1->Frame();
+    // Last in the order of Tab; Return closes the window.
+    label1->setFocusPolicy(Qt::TabFocus);
     for (QWidget* Surface :
          {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
           static_cast<QWidget*>(Panel4), static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),

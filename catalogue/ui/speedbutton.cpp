@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "speedbutton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
@@ -10,7 +13,7 @@ TSpeedButton::TSpeedButton(QWidget* Parent, const QString& Caption, const QPixma
     : QAbstractButton(Parent), FGlyph(Glyph)
 {
     setText(Caption);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFont(FormFont(true));
 }
 
@@ -37,6 +40,35 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     X += FGlyph.width() + Spacing;
     G.setPen(isEnabled() ? clWindowText() : clBtnShadow());
     G.drawText(QRect(X, Shift, TextWidth + 1, R.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect Focus;
+        Focus.initFrom(this);
+        Focus.rect = R.adjusted(3, 3, -3, -3);
+        Focus.backgroundColor = clBtnFace();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Focus, &G, this);
+    }
+}
+
+namespace {
+bool IsPressKey(const QKeyEvent* E)
+{
+    return (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter || E->key() == Qt::Key_Space) &&
+           !(E->modifiers() & ~Qt::KeypadModifier);
+}
+} // namespace
+
+// The button's own handling of Space would emit clicked(), which tells a mouse user's click.
+void TSpeedButton::keyPressEvent(QKeyEvent* E)
+{
+    if (!IsPressKey(E)) return QAbstractButton::keyPressEvent(E);
+    E->accept();
+    if (!E->isAutoRepeat()) emit KeyClicked();
+}
+
+void TSpeedButton::keyReleaseEvent(QKeyEvent* E)
+{
+    if (!IsPressKey(E)) return QAbstractButton::keyReleaseEvent(E);
+    E->accept();
 }
 
 QPixmap LetterDGlyph()

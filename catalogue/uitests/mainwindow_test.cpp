@@ -235,15 +235,17 @@ private slots:
                                        "USA Doctor Files (*.usa, *.us)", "All Doctor Files (Check)",
                                        "Bios Doctor Files (v64_ver*.*)", "All Files (*.*)"}));
 
-        // Tab walks the directory list, the grid, the drive selector, the filter selector.
+        // Tab walks the directory list, the grid, the drive selector, the filter selector, and
+        // then "DD".
         FMain->DirectoryListBox1->setFocus();
         QList<QWidget*> Order{QApplication::focusWidget()};
-        for (int I = 0; I < 4; ++I) {
+        for (int I = 0; I < 5; ++I) {
             QTest::keyClick(FMain->windowHandle(), Qt::Key_Tab);
             Order << QApplication::focusWidget();
         }
         QCOMPARE(Order, (QList<QWidget*>{FMain->DirectoryListBox1, FMain->StringGrid1, FMain->DriveComboBox1,
-                                         FMain->FilterComboBox1, FMain->DirectoryListBox1}));
+                                         FMain->FilterComboBox1, FMain->SpeedButton1,
+                                         FMain->DirectoryListBox1}));
     }
 
     // Run at QT_SCALE_FACTOR 1.5 and 2 as well: a one-pixel line must not fall between the

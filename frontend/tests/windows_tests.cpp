@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window; deliveries go through the helper to its simulated unit.
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QScreen>
@@ -75,6 +76,24 @@ int RowOf(const std::string& RealName)
     for (int R = 1; R < FMain->StringGrid1->rowCount(); ++R)
         if (FMain->StringGrid1->RowFileName(R) == RealName) return R;
     return -1;
+}
+
+// The label whose frame the menu shows, raised, with every other frame hidden; nullptr when
+// none shows or more than one does.
+THighlightLabel* MenuHighlight()
+{
+    THighlightLabel* Shown = nullptr;
+    for (THighlightLabel* L : {FMenu->Label1, FMenu->Label4, FMenu->Label2, FMenu->Label3}) {
+        if (L->Frame()->isHidden()) continue;
+        if (Shown || L->Frame()->Style() != bsRaised) return nullptr;
+        Shown = L;
+    }
+    return Shown;
+}
+
+void PressKey(QWidget* Window, Qt::Key K, Qt::KeyboardModifiers Modifiers = {})
+{
+    QTest::keyClick(Window->windowHandle(), K, Modifiers);
 }
 
 } // namespace
@@ -339,6 +358,127 @@ private slots:
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(Received().size(), std::size_t(1));
+    }
+
+    // From anywhere in the main window, or on "DD" once Tab has reached it.
+    void TheMenuOpensFromTheKeyboardWithTheFirstCommandHighlighted_data()
+    {
+        QTest::addColumn<QString>("FocusOn");
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<int>("Modifiers");
+        QTest::newRow("Alt+D on the grid") << "grid" << int(Qt::Key_D) << int(Qt::AltModifier);
+        QTest::newRow("Alt+D on the drive selector") << "drive" << int(Qt::Key_D) << int(Qt::AltModifier);
+        QTest::newRow("Return on DD") << "DD" << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space on DD") << "DD" << int(Qt::Key_Space) << 0;
+    }
+    void TheMenuOpensFromTheKeyboardWithTheFirstCommandHighlighted()
+    {
+        QFETCH(QString, FocusOn);
+        QFETCH(int, Key);
+        QFETCH(int, Modifiers);
+        if (FocusOn == "DD") {
+            FMain->FilterComboBox1->setFocus();
+            PressKey(FMain, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), FMain->SpeedButton1);
+        } else {
+            (FocusOn == "grid" ? static_cast<QWidget*>(FMain->StringGrid1) : FMain->DriveComboBox1)->setFocus();
+        }
+        PressKey(FMain, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
+        QVERIFY(WaitActive(FMenu));
+        QCOMPARE(MenuHighlight(), FMenu->Label1);
+        for (THighlightLabel* L : FMenu->Group.Labels()) QVERIFY(L->KeyCueShown());
+        QCOMPARE(FMenu->frameGeometry().topLeft(), FMain->frameGeometry().bottomLeft() + QPoint(5, 1 - 20 - 219));
+
+        // Escape closes it as before, and a click opens it with the look of old.
+        PressKey(FMenu, Qt::Key_Escape);
+        QVERIFY(FMenu->isHidden());
+        QVERIFY(WaitActive(FMain));
+        OpenMenu();
+        QCOMPARE(MenuHighlight(), nullptr);
+        for (THighlightLabel* L : FMenu->Group.Labels()) QVERIFY(!L->KeyCueShown());
+        QVERIFY(QApplication::focusWidget() != FMain->SpeedButton1 || FocusOn == "DD"); // a click takes no focus
+    }
+
+    void TheArrowKeysWalkTheMenuAndPRunsPreferences()
+    {
+        PressKey(FMain, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(WaitActive(FMenu));
+        QList<THighlightLabel*> Walked{MenuHighlight()};
+        for (Qt::Key K : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+            PressKey(FMenu, K);
+            Walked << MenuHighlight();
+        }
+        QCOMPARE(Walked, (QList<THighlightLabel*>{FMenu->Label1, FMenu->Label4, FMenu->Label2, FMenu->Label3,
+                                                  FMenu->Label1, FMenu->Label3, FMenu->Label2}));
+        QVERIFY(!FMenu->isHidden());
+
+        // The letter runs its command wherever the highlight is.
+        PressKey(FMenu, Qt::Key_P);
+        QVERIFY(WaitActive(FPrefs));
+        QVERIFY(FMenu->isHidden());
+        QVERIFY(!FMain->Enabled());
+        QVERIFY(FPrefs->Bevel1->isHidden());
+    }
+
+    // Opened with the mouse, the menu shows no highlight until an arrow key asks for one.
+    void TheArrowKeysStartAtTheEndsOfAMenuOpenedWithTheMouse_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<QString>("First");
+        QTest::newRow("down") << int(Qt::Key_Down) << "Deliver Image";
+        QTest::newRow("up") << int(Qt::Key_Up) << "Quit Program";
+    }
+    void TheArrowKeysStartAtTheEndsOfAMenuOpenedWithTheMouse()
+    {
+        QFETCH(int, Key);
+        QFETCH(QString, First);
+        OpenMenu();
+        QCOMPARE(MenuHighlight(), nullptr);
+        PressKey(FMenu, Qt::Key_Return); // with nothing highlighted, runs nothing
+        QVERIFY(FMenu->isVisible());
+        PressKey(FMenu, Qt::Key(Key));
+        QVERIFY(MenuHighlight());
+        QCOMPARE(MenuHighlight()->text(), First);
+        Click(FMain->SpeedButton1);
+    }
+
+    // Alt+D, then Return (or Space, or D) delivers the selected first row.
+    void TheKeyboardAloneDeliversAnImage_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("D") << int(Qt::Key_D);
+    }
+    void TheKeyboardAloneDeliversAnImage()
+    {
+        QFETCH(int, Key);
+        FMain->StringGrid1->setFocus();
+        PressKey(FMain, Qt::Key_Home); // the first row
+        QCOMPARE(FMain->StringGrid1->Row(), 1);
+        PressKey(FMain, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(WaitActive(FMenu));
+        PressKey(FMenu, Qt::Key(Key));
+        QVERIFY(QTest::qWaitFor([] { return FMain->StatusBar1->PanelText(0) == " Done... "; }));
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        QVERIFY(FMenu->isHidden());
+        const std::vector<TReceivedLine> Files = Received();
+        QCOMPARE(Files.size(), std::size_t(1));
+        QCOMPARE(Files[0].NameField, std::string("ALPHA   V64"));
+        QCOMPARE(Files[0].Size, std::uint64_t(std::filesystem::file_size(Dir.File("alpha.v64"))));
+    }
+
+    void QKeyEndsTheRun()
+    {
+        QMetaObject::invokeMethod(
+            FMain,
+            [] {
+                PressKey(FMain, Qt::Key_D, Qt::AltModifier);
+                QVERIFY(WaitActive(FMenu));
+                PressKey(FMenu, Qt::Key_Q);
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void MenuSitsOverTheMainWindowsCornerOnEveryActivation()
@@ -973,6 +1113,71 @@ private slots:
         QCOMPARE(FAbout->Label2->text(), QString(MailLink));
         QVERIFY(FAbout->Label1->text().startsWith("http"));
         QVERIFY(FAbout->Label2->text().startsWith("mailto:"));
+    }
+
+    // Tab reaches the two links and then "Close About"; Return opens a link and closes the
+    // window.
+    void TheAboutWindowIsUsedFromTheKeyboard()
+    {
+        PressKey(FMain, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(WaitActive(FMenu));
+        PressKey(FMenu, Qt::Key_A);
+        QVERIFY(WaitActive(FAbout));
+        QVERIFY(FAbout->Bevel3->isHidden());
+        // Nothing takes Return before Tab has reached it.
+        PressKey(FAbout, Qt::Key_Return);
+        QVERIFY(Opened.isEmpty());
+        QVERIFY(FAbout->isVisible());
+        PressKey(FAbout, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label1);
+        PressKey(FAbout, Qt::Key_Return);
+        QCOMPARE(Opened, QList<QUrl>{QUrl(FAbout->Label1->text())});
+        QCOMPARE(FAbout->Label1->FontColor(), QColor(255, 0, 0));
+        PressKey(FAbout, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label2);
+        PressKey(FAbout, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Opened.size(), 2);
+        QCOMPARE(Opened[1].toString(), FAbout->Label2->text());
+        PressKey(FAbout, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label3);
+        QVERIFY(FAbout->Bevel3->isVisible()); // the focus shows as the raised frame
+        QCOMPARE(FAbout->Bevel3->Style(), bsRaised);
+        PressKey(FAbout, Qt::Key_Return);
+        QVERIFY(FAbout->isHidden());
+        QVERIFY(FMain->Enabled());
+        QVERIFY(WaitActive(FMain));
+        QCOMPARE(Opened.size(), 2);
+
+        // Opened again, it starts as the first time: no frame, Tab to the web link first.
+        FMain->Disable();
+        FAbout->Show();
+        QVERIFY(WaitActive(FAbout));
+        QVERIFY(FAbout->Bevel3->isHidden());
+        PressKey(FAbout, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label1);
+        FAbout->Close();
+    }
+
+    void TabReachesClosePrefsAndReturnClosesIt()
+    {
+        PressKey(FMain, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(WaitActive(FMenu));
+        PressKey(FMenu, Qt::Key_P);
+        QVERIFY(WaitActive(FPrefs));
+        for (int I = 0; I < 20 && QApplication::focusWidget() != FPrefs->label1; ++I) PressKey(FPrefs, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), FPrefs->label1);
+        QVERIFY(FPrefs->Bevel1->isVisible());
+        PressKey(FPrefs, Qt::Key_Return);
+        QVERIFY(FPrefs->isHidden());
+        QVERIFY(FMain->Enabled());
+        QVERIFY(WaitActive(FMain));
+
+        // Opened again, its frame is hidden as on every opening.
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        QVERIFY(FPrefs->Bevel1->isHidden());
+        FPrefs->Close();
     }
 
     void LinksChangeColourAndOpenTheirOwnText()
