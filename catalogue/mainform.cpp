@@ -55,6 +55,7 @@ TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFil
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(100);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->raise();
 
     setTabOrder(DirectoryListBox1, StringGrid1);

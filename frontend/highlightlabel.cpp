@@ -1,9 +1,60 @@
 // SPDX-License-Identifier: MIT
 #include "highlightlabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+
+#include "form.h"
+#include "longwork.h"
+
+namespace {
+
+// To assistive tools a highlight label is the push button it acts as: its text, and a press
+// action that runs its command as a click would, and only where a click could.
+class TAccessibleHighlightLabel : public QAccessibleWidget {
+public:
+    explicit TAccessibleHighlightLabel(THighlightLabel* Label) : QAccessibleWidget(Label, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text T) const override
+    {
+        if (T == QAccessible::Name && widget()->accessibleName().isEmpty()) return Label()->text();
+        return QAccessibleWidget::text(T);
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& Action) override
+    {
+        if (Action != pressAction()) return QAccessibleWidget::doAction(Action);
+        // From the event loop, as a click comes, not from inside the tool's request; by then
+        // the window may have closed or a delivery begun.
+        QPointer<THighlightLabel> Target = Label();
+        QMetaObject::invokeMethod(
+            Target,
+            [Target] {
+                const auto* Form = qobject_cast<const TForm*>(Target->window());
+                if (Target->isVisible() && Form && Form->Enabled() && !TLongWork::Active()) Target->Press();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    THighlightLabel* Label() const { return static_cast<THighlightLabel*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleHighlightLabel(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("THighlightLabel") || !Object || !Object->isWidgetType()) return nullptr;
+    return new TAccessibleHighlightLabel(static_cast<THighlightLabel*>(Object));
+}
+
+} // namespace
 
 // The label starts without a parent so that the frame, made first, lies beneath it.
 THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect, QRect FrameRect,
@@ -18,6 +69,8 @@ THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect 
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     FGroup.Add(this);
+    static const bool Installed = (QAccessible::installFactory(AccessibleHighlightLabel), true);
+    (void)Installed;
 }
 
 void THighlightLabel::mouseMoveEvent(QMouseEvent* E)

@@ -1,18 +1,123 @@
 // SPDX-License-Identifier: MIT
 #include "statusbar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
+#include <QPointer>
 
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
 
-TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+namespace {
+
+// One panel of the bar, for assistive tools: its text, without the blanks that pad it.
+class TAccessiblePanel : public QAccessibleInterface {
+public:
+    TAccessiblePanel(TStatusBar* Bar, int Index) : FBar(Bar), FIndex(Index) {}
+
+    bool isValid() const override { return FBar; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBar); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+
+    QString text(QAccessible::Text T) const override
+    {
+        static const char* const Roles[TStatusBar::PanelCount] = {"activity", "progress", "percentage",
+                                                                   "timing", "file count"};
+        if (!FBar) return QString();
+        if (T == QAccessible::Name || T == QAccessible::Value) return FBar->PanelText(FIndex).trimmed();
+        if (T == QAccessible::Description) return QString::fromLatin1(Roles[FIndex]);
+        return QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override
+    {
+        if (!FBar) return QRect();
+        const QRect R = FBar->PanelRect(FIndex);
+        return QRect(FBar->mapToGlobal(R.topLeft()), R.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State S;
+        S.readOnly = true;
+        S.invisible = !FBar || !FBar->isVisible();
+        return S;
+    }
+
+private:
+    QPointer<TStatusBar> FBar;
+    int FIndex;
+};
+
+// The bar with its five panels as children; the panels' interfaces live as long as the bar's.
+class TAccessibleStatusBar : public QAccessibleWidget {
+public:
+    explicit TAccessibleStatusBar(TStatusBar* Bar) : QAccessibleWidget(Bar, QAccessible::StatusBar)
+    {
+        for (int I = 0; I < TStatusBar::PanelCount; ++I)
+            FPanels[std::size_t(I)] = QAccessible::registerAccessibleInterface(new TAccessiblePanel(Bar, I));
+    }
+    ~TAccessibleStatusBar() override
+    {
+        for (QAccessible::Id Id : FPanels) QAccessible::deleteAccessibleInterface(Id);
+    }
+
+    int childCount() const override { return TStatusBar::PanelCount; }
+    QAccessibleInterface* child(int Index) const override
+    {
+        return Index >= 0 && Index < TStatusBar::PanelCount
+                   ? QAccessible::accessibleInterface(FPanels[std::size_t(Index)])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override
+    {
+        for (int I = 0; I < TStatusBar::PanelCount; ++I)
+            if (child(I) == Child) return I;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int X, int Y) const override
+    {
+        for (int I = 0; I < TStatusBar::PanelCount; ++I)
+            if (child(I)->rect().contains(X, Y)) return child(I);
+        return nullptr;
+    }
+
+private:
+    std::array<QAccessible::Id, TStatusBar::PanelCount> FPanels{};
+};
+
+QAccessibleInterface* AccessibleStatusBar(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("TStatusBar") || !Object || !Object->isWidgetType()) return nullptr;
+    return new TAccessibleStatusBar(static_cast<TStatusBar*>(Object));
+}
+
+} // namespace
+
+TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool Installed = (QAccessible::installFactory(AccessibleStatusBar), true);
+    (void)Installed;
+}
 
 void TStatusBar::SetPanelText(int Index, const QString& Text)
 {
     if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text) return;
     FTexts[std::size_t(Index)] = Text;
     update(PanelRect(Index));
+    // A screen reader says the new text ("Sending ...", "Done...") as it comes.
+    QAccessibleEvent Changed(this, QAccessible::NameChanged);
+    Changed.setChild(Index);
+    QAccessible::updateAccessibility(&Changed);
 }
 
 QString TStatusBar::PanelText(int Index) const

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "titlebar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +10,33 @@
 
 #include "frontend/theme.h"
 
-TTitleBar::TTitleBar(QWidget* Parent) : QWidget(Parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+namespace {
+
+// The painted title bar reads as the window's caption.
+class TAccessibleTitleBar : public QAccessibleWidget {
+public:
+    explicit TAccessibleTitleBar(TTitleBar* Bar) : QAccessibleWidget(Bar, QAccessible::TitleBar) {}
+    QString text(QAccessible::Text T) const override
+    {
+        if (T == QAccessible::Name || T == QAccessible::Value) return widget()->window()->windowTitle();
+        return QAccessibleWidget::text(T);
+    }
+};
+
+QAccessibleInterface* AccessibleTitleBar(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("TTitleBar") || !Object || !Object->isWidgetType()) return nullptr;
+    return new TAccessibleTitleBar(static_cast<TTitleBar*>(Object));
+}
+
+} // namespace
+
+TTitleBar::TTitleBar(QWidget* Parent) : QWidget(Parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool Installed = (QAccessible::installFactory(AccessibleTitleBar), true);
+    (void)Installed;
+}
 
 QColor TTitleBar::CaptionColor() const
 {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window driven as a user drives it: through its window handle, on real directories.
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QSettings>
@@ -14,14 +16,17 @@
 #include <unistd.h>
 
 #include "catalogue/mainform.h"
+#include "frontend/about.h"
 #include "frontend/application.h"
 #include "frontend/delivery.h"
 #include "frontend/menu.h"
+#include "frontend/prefs.h"
 #include "frontend/theme.h"
 #include "frontend/windowset.h"
 #include "testsupport/images.h"
 #include "testsupport/received.h"
 #include "testsupport/scratchdir.h"
+#include "version.h"
 
 namespace {
 
@@ -328,6 +333,47 @@ private slots:
             }
         }
         for (int I = 0; I < TStatusBar::PanelCount; ++I) Bar->SetPanelText(I, Kept[I]);
+    }
+
+    // What a screen reader finds on the painted controls: the caption, each status panel's
+    // text, the progress bar's value, and "DD" as a button.
+    void assistiveToolsReadTheStatusAndTheCaption()
+    {
+        QAccessibleInterface* Title = QAccessible::queryAccessibleInterface(FMain->CaptionControl1);
+        QVERIFY(Title);
+        QCOMPARE(Title->role(), QAccessible::TitleBar);
+        QCOMPARE(Title->text(QAccessible::Name), QString("Skarvello v") + VersionText);
+
+        QAccessibleInterface* Bar = QAccessible::queryAccessibleInterface(FMain->StatusBar1);
+        QVERIFY(Bar);
+        QCOMPARE(Bar->role(), QAccessible::StatusBar);
+        QCOMPARE(Bar->childCount(), 5);
+        const QStringList Texts{" Sending ALPHA.V64... ", "", " 57 % ", " T: 0 / 0 ", " 4 "};
+        for (int I : {0, 2, 3, 4}) FMain->StatusBar1->SetPanelText(I, Texts[I]);
+        for (int I = 0; I < 5; ++I) {
+            QAccessibleInterface* Panel = Bar->child(I);
+            QVERIFY(Panel && Panel->isValid());
+            QCOMPARE(Panel->role(), QAccessible::StaticText);
+            QCOMPARE(Panel->text(QAccessible::Name), Texts[I].trimmed());
+            QCOMPARE(Panel->parent(), Bar);
+            QCOMPARE(Bar->indexOfChild(Panel), I);
+            const QRect R = FMain->StatusBar1->PanelRect(I);
+            QCOMPARE(Panel->rect(), QRect(FMain->StatusBar1->mapToGlobal(R.topLeft()), R.size()));
+            QCOMPARE(Bar->childAt(Panel->rect().center().x(), Panel->rect().center().y()), Panel);
+        }
+
+        QAccessibleInterface* Progress = QAccessible::queryAccessibleInterface(FMain->ProgressBar1);
+        QVERIFY(Progress && Progress->valueInterface());
+        QCOMPARE(Progress->role(), QAccessible::ProgressBar);
+        FMain->ProgressBar1->setMaximum(100);
+        FMain->SetProgressPosition(57);
+        QCOMPARE(Progress->valueInterface()->currentValue().toInt(), 57);
+        QCOMPARE(Progress->valueInterface()->maximumValue().toInt(), 100);
+
+        QAccessibleInterface* DD = QAccessible::queryAccessibleInterface(FMain->SpeedButton1);
+        QCOMPARE(DD->role(), QAccessible::Button);
+        QCOMPARE(DD->text(QAccessible::Name), QString("DD"));
+        FMain->SetProgressPosition(0);
     }
 
     void reactivationResetsProgressButKeepsRows()

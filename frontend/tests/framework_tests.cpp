@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The shared window idioms: highlight labels, the Close rules, the top-level report.
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "frontend/application.h"
@@ -214,6 +216,48 @@ private slots:
         QCOMPARE(FrameStates(F.Group), QStringLiteral("Rhh"));
         QCOMPARE(F.Clicks, QList<int>{0});
         QCOMPARE(Edit->text(), QStringLiteral("ab"));
+    }
+
+    // A screen reader finds a push button with the label's text, and its press runs the
+    // command from the event loop, only where a click could.
+    void AssistiveToolsPressALabelWhereAClickCould()
+    {
+        TLabelForm F;
+        F.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&F));
+        QAccessibleInterface* Label = QAccessible::queryAccessibleInterface(F.Group.Labels()[1]);
+        QVERIFY(Label && Label->actionInterface());
+        QCOMPARE(Label->role(), QAccessible::Button);
+        QCOMPARE(Label->text(QAccessible::Name), QStringLiteral("Command 1"));
+        QAccessibleActionInterface* Actions = Label->actionInterface();
+        QVERIFY(Actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+        Actions->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(F.Clicks.isEmpty()); // not inside the tool's request
+        QTRY_COMPARE(F.Clicks, QList<int>{1});
+
+        const auto PressedDuring = [&](const std::function<void()>& Around) {
+            const QList<int> Before = F.Clicks;
+            Around();
+            QCoreApplication::processEvents();
+            return F.Clicks != Before;
+        };
+        const auto Press = [&] { Actions->doAction(QAccessibleActionInterface::pressAction()); };
+        QVERIFY(!PressedDuring([&] {
+            F.Disable();
+            Press();
+            QCoreApplication::processEvents();
+            F.Enable();
+        }));
+        QVERIFY(!PressedDuring([&] {
+            TLongWork Work;
+            Press();
+            QCoreApplication::processEvents();
+        }));
+        QVERIFY(!PressedDuring([&] {
+            Press();
+            F.hide();
+        }));
     }
 
     void CloseRules()

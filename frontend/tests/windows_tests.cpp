@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command menu, the preferences and the about window, driven through their window
 // handles over the real main window; deliveries go through the helper to its simulated unit.
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -479,6 +480,39 @@ private slots:
             },
             Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // A screen reader finds the four commands as buttons and runs them with their press
+    // action; a hidden menu's command does not run.
+    void ScreenReadersRunTheCommands()
+    {
+        const auto Press = [](QWidget* Label) {
+            QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Label);
+            QVERIFY(I && I->actionInterface());
+            I->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        OpenMenu();
+        QStringList Names;
+        for (THighlightLabel* L : FMenu->Group.Labels()) {
+            QAccessibleInterface* I = QAccessible::queryAccessibleInterface(L);
+            QCOMPARE(I->role(), QAccessible::Button);
+            Names << I->text(QAccessible::Name);
+        }
+        QCOMPARE(Names, (QStringList{"Deliver Image", "Preferences", "About Program", "Quit Program"}));
+
+        Press(FMenu->Label4);
+        QVERIFY(WaitActive(FPrefs));
+        QVERIFY(FMenu->isHidden());
+        const QString Before = FMain->StatusBar1->PanelText(0);
+        Press(FMenu->Label1);
+        QTest::qWait(50);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), Before);
+        QVERIFY(Received().empty());
+
+        Press(FPrefs->label1);
+        QTRY_VERIFY(FPrefs->isHidden());
+        QVERIFY(FMain->Enabled());
+        QVERIFY(WaitActive(FMain));
     }
 
     void MenuSitsOverTheMainWindowsCornerOnEveryActivation()
