@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 
 #include "application.h"
 #include "longwork.h"
@@ -32,7 +33,11 @@ void TForm::CentreOnScreen()
 {
     if (const QScreen* S = QGuiApplication::primaryScreen()) {
         const QRect R = S->geometry();
-        move(R.left() + (R.width() - width()) / 2, R.top() + (R.height() - height()) / 2);
+        // A window larger than the screen at its scale keeps its top left, and with it the
+        // title bar, on the screen, clear of the desktop's panels.
+        const QRect Free = S->availableGeometry();
+        move(std::max(Free.left(), R.left() + (R.width() - width()) / 2),
+             std::max(Free.top(), R.top() + (R.height() - height()) / 2));
     }
 }
 

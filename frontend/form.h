@@ -26,7 +26,8 @@ public:
     static bool BlocksInput(QObject* Receiver, QEvent* Event);
     // The first window created becomes the main window.
     bool IsMainForm() const;
-    // Centres the window on the primary screen.
+    // Centres the window on the primary screen; one larger than the screen has its top left
+    // at the screen's.
     void CentreOnScreen();
     // Escape does what the window's close label does.
     void CloseOnEscape(std::function<void()> Action);

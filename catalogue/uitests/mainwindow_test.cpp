@@ -376,6 +376,23 @@ private slots:
         FMain->SetProgressPosition(0);
     }
 
+    // Centred on the screen; a window larger than the screen at its scale (run at
+    // QT_SCALE_FACTOR=2 on 1280 x 800 as well) has its top left, and the title bar, on it.
+    void windowsStayOnTheScreen()
+    {
+        const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") QVERIFY(FMain->frameGeometry().height() > Screen.height());
+        for (TForm* W : {static_cast<TForm*>(FMain), static_cast<TForm*>(FAbout), static_cast<TForm*>(FPrefs)}) {
+            W->CentreOnScreen();
+            const QRect R = W->frameGeometry();
+            const auto Expected = [](int Start, int Length, int Size) {
+                return Size <= Length ? Start + (Length - Size) / 2 : Start;
+            };
+            QCOMPARE(R.left(), Expected(Screen.left(), Screen.width(), R.width()));
+            QCOMPARE(R.top(), Expected(Screen.top(), Screen.height(), R.height()));
+        }
+    }
+
     void reactivationResetsProgressButKeepsRows()
     {
         const QStringList Rows = Column(FMain->StringGrid1, 0);
