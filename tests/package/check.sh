@@ -60,10 +60,13 @@ for deb in "$cli" "$gui"; do
   [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb") (is debian/changelog at version $version?)" >&2; exit 1; }
 done
 
-# lintian warns on its own that it runs as root; that line is not about the packages.
-if ! tags=$(lintian --fail-on error,warning "$work"/out/*.changes 2>&1); then
+# lintian warns on its own that it runs as root; that line is not about the packages. A binary
+# without BIND_NOW or the checked string functions is only an information tag, so those are
+# looked for as well.
+if ! tags=$(lintian --display-info --fail-on error,warning "$work"/out/*.changes 2>&1); then
   fail "lintian: $(grep -v 'running with root privileges' <<<"$tags")"
 fi
+grep -E '^[EWI]: .*: hardening-' <<<"$tags" && fail "lintian: a binary is not hardened"
 
 field() { dpkg-deb -f "$1" "$2"; }
 cli_depends=$(field "$cli" Depends)
