@@ -116,6 +116,8 @@ void HoldCapabilitiesBack()
 {
     if (StartedByRoot()) return;
     if (capng_get_caps_process() != 0) RefuseToRun("read the process's capabilities");
+    // Nothing to hold back: no change asked of the kernel, which a sandbox may refuse.
+    if (!AnyEffective()) return;
     for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap) capng_update(CAPNG_DROP, CAPNG_EFFECTIVE, Cap);
     if (capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 || AnyEffective())
         RefuseToRun("keep the process's capabilities out of effect");

@@ -102,16 +102,20 @@ TEST(RealPort, EveryGrantIsRecordedPastSixtyFour)
 
 // A process that cannot keep its capabilities out of effect, or give them up, must not run on
 // with them: capset fails with EPERM from the start, or only once the capability is held back
-// (as under a container's system-call filter).
+// (as under a container's system-call filter). One with none to give up runs on there.
 TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
 {
     const struct {
+        bool WithRawIo;
         bool FilterFirst;
+        int Status;
         const char* Says;
     } Cases[] = {
-        {true, "Cannot keep the process's capabilities out of effect; refusing to run with them.\n"},
-        {false, "Cannot give up the process's capabilities after the printer port grant; refusing to run "
-                "with them.\n"},
+        {true, true, 1, "Cannot keep the process's capabilities out of effect; refusing to run with them.\n"},
+        {true, false, 1,
+         "Cannot give up the process's capabilities after the printer port grant; refusing to run "
+         "with them.\n"},
+        {false, true, 0, ""},
     };
     for (const auto& C : Cases) {
         int Err[2];
@@ -120,6 +124,10 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
         if (Pid == 0) {
             ::dup2(Err[1], 2);
             if (!BecomeUserWithRawIo()) ::_exit(4);
+            if (!C.WithRawIo) {
+                capng_clear(CAPNG_SELECT_CAPS);
+                if (capng_apply(CAPNG_SELECT_CAPS) != 0) ::_exit(4);
+            }
             sock_filter Filter[] = {
                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_capset, 0, 1),
@@ -147,7 +155,7 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
         ASSERT_TRUE(WIFEXITED(Status));
         if (WEXITSTATUS(Status) == 4) GTEST_SKIP() << "needs root to stand in for a file capability";
         if (WEXITSTATUS(Status) == 3) GTEST_SKIP() << "no system-call filter here";
-        EXPECT_EQ(WEXITSTATUS(Status), 1) << C.FilterFirst;
+        EXPECT_EQ(WEXITSTATUS(Status), C.Status) << C.WithRawIo << C.FilterFirst;
         EXPECT_EQ(Said, C.Says);
     }
 }
