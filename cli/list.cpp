@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli list: the catalogue of one directory, one tab-separated row per listed file,
 // written as it is made.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +25,34 @@ const TCommandLine& Parser()
     return P;
 }
 
+// Printable ASCII other than the backslash is the one text the escaping leaves as it is, and
+// nearly every name and game name is made of it alone.
+bool PlainAscii(std::string_view Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return C >= 0x20 && C < 0x7F && C != '\\'; });
+}
+
+void AppendEscaped(std::string& Line, std::string_view Bytes)
+{
+    if (PlainAscii(Bytes))
+        Line += Bytes;
+    else
+        Line += EscapeName(Bytes);
+}
+
 void AppendEscaped(std::string& Line, const QString& Text)
 {
+    // Most texts are ASCII: copied as they are, without QString's conversion and its buffer.
+    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() < 0x80; });
+    if (Ascii && Text.size() <= 64) {
+        char Bytes[64];
+        std::transform(Text.begin(), Text.end(), Bytes,
+                       [](QChar C) { return static_cast<char>(C.unicode()); });
+        AppendEscaped(Line, std::string_view(Bytes, static_cast<std::size_t>(Text.size())));
+        return;
+    }
     const QByteArray Utf8 = Text.toUtf8();
-    Line += EscapeName(std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
+    AppendEscaped(Line, std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
 }
 
 int RunList(const std::string& Directory, const std::string& Mask)
@@ -53,7 +78,8 @@ int RunList(const std::string& Directory, const std::string& Mask)
         Name = Names[K];
         const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name, TRowTexts::WithoutFileName);
         if (Row.Error) ++Unreadable;
-        Line = EscapeName(Name);
+        Line.clear();
+        AppendEscaped(Line, Name);
         Line += '\t';
         AppendEscaped(Line, Row.GameNameText);
         Line += '\t';
