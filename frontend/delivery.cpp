@@ -86,10 +86,12 @@ struct TChildGuard {
     }
 };
 
-bool IsExecutableFile(const std::string& Path)
+// Whether this user may run it is the kernel's to say at exec: a helper kept to a group is
+// found, and refused with a reason.
+bool IsRegularFile(const std::string& Path)
 {
     struct stat St {};
-    return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && ::access(Path.c_str(), X_OK) == 0;
+    return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
 std::optional<TGameDoctorAction> ActionNamed(std::string_view Name)
@@ -157,9 +159,9 @@ std::string TDelivery::FindHelper()
     if (Len > 0) {
         std::string Dir(Self, static_cast<std::size_t>(Len));
         Dir.erase(Dir.rfind('/') + 1);
-        if (IsExecutableFile(Dir + "skarvello-cli")) return Dir + "skarvello-cli";
+        if (IsRegularFile(Dir + "skarvello-cli")) return Dir + "skarvello-cli";
     }
-    return IsExecutableFile(SKARVELLO_INSTALLED_HELPER) ? SKARVELLO_INSTALLED_HELPER : "";
+    return IsRegularFile(SKARVELLO_INSTALLED_HELPER) ? SKARVELLO_INSTALLED_HELPER : "";
 }
 
 std::vector<std::string> TDelivery::Arguments(const TDeliveryChoice& Choice, const std::string& Name) const
@@ -194,7 +196,7 @@ void TDelivery::Stop()
 void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoice& Choice,
                         const TProgressEvent& OnProgress)
 {
-    if (FHelper.empty() || FHelper.front() != '/' || !IsExecutableFile(FHelper))
+    if (FHelper.empty() || FHelper.front() != '/' || !IsRegularFile(FHelper))
         throw Exception("Cannot find the delivery helper skarvello-cli beside this program or at " +
                         std::string(SKARVELLO_INSTALLED_HELPER) + "; install it with the program");
 
@@ -293,7 +295,10 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
     FChild = -1;
 
     if (StartError != 0)
-        throw Exception("Cannot start the delivery helper " + Helper + ": " + std::strerror(StartError));
+        throw Exception("Cannot start the delivery helper " + Helper + ": " + std::strerror(StartError) +
+                        (StartError == EACCES ? "; where it is kept to a group, only root and the group's members "
+                                                "may deliver"
+                                              : ""));
     if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0) {
         if (!Report.empty()) std::fputs(Report.c_str(), stderr);
         return;

@@ -1016,6 +1016,7 @@ private slots:
         QTest::addColumn<QString>("Says");
         QTest::newRow("missing") << "" << "Cannot find the delivery helper skarvello-cli";
         QTest::newRow("not a program") << "\x7f" "ELF garbage" << "Cannot start the delivery helper ";
+        QTest::newRow("not executable") << "#!/bin/sh\n" << ": Permission denied; where it is kept to a group";
         QTest::newRow("killed") << "#!/bin/sh\nkill -KILL $$\n" << "was ended by signal 9 (Killed)";
         QTest::newRow("silent failure") << "#!/bin/sh\nexit 3\n" << "ended with exit status 3 and no report";
     }
@@ -1027,7 +1028,9 @@ private slots:
         std::filesystem::remove(Helper);
         if (!Script.isEmpty()) {
             Dir.Write("helper", Script.toStdString());
-            std::filesystem::permissions(Helper, std::filesystem::perms::owner_all);
+            const bool Runs = !Says.contains("Permission denied");
+            std::filesystem::permissions(Helper, Runs ? std::filesystem::perms::owner_all
+                                                      : std::filesystem::perms::owner_read);
         }
         Delivery = TDelivery(Helper, SimulatedDelivery());
         Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
