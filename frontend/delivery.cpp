@@ -186,6 +186,17 @@ std::vector<std::string> TDelivery::Arguments(const TDeliveryChoice& Choice, con
     return Args;
 }
 
+void TDelivery::PassOn(const std::string& Line) const
+{
+    if (OnOutputLine) {
+        OnOutputLine(Line);
+        return;
+    }
+    std::fwrite(Line.data(), 1, Line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void TDelivery::Stop()
 {
     if (FChild <= 0) return;
@@ -278,18 +289,12 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
             for (std::size_t End; (End = Pending.find('\n')) != std::string::npos;) {
                 const std::string Line = Pending.substr(0, End);
                 Pending.erase(0, End + 1);
-                if (RaiseEvent(Line, OnProgress)) continue;
-                if (OnOutputLine) {
-                    OnOutputLine(Line);
-                } else {
-                    std::fwrite(Line.data(), 1, Line.size(), stdout);
-                    std::fputc('\n', stdout);
-                    std::fflush(stdout);
-                }
+                if (!RaiseEvent(Line, OnProgress)) PassOn(Line);
             }
         }
         KeepAlive();
     }
+    if (!Pending.empty()) PassOn(Pending);
     int Status = 0;
     while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {}
     FChild = -1;

@@ -66,6 +66,8 @@ public:
 
 private:
     std::string FHelper;
+    // A line of the helper's standard output that is no event.
+    void PassOn(const std::string& Line) const;
     pid_t FChild = -1;
     bool FStopAsked = false;
 };

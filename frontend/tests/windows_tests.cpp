@@ -1050,12 +1050,13 @@ private slots:
     }
 
     // The helper runs in the catalogue's directory with the bare name, standard input on
-    // /dev/null, no descriptor of the window, and of the environment only the language.
+    // /dev/null, no descriptor of the window, and of the environment only the language; every
+    // line it prints that is no event is passed on, the last one too.
     void TheHelperStartsInTheCataloguesDirectoryWithLittleElse()
     {
         Dir.Write("helper", "#!/bin/sh\necho \"args $*\"\necho \"cwd $(pwd)\"\n"
                             "echo \"stdin $(readlink /proc/self/fd/0)\"\necho \"fds $(ls /proc/self/fd | wc -l)\"\n"
-                            "env | sed 's/^/env /'\n");
+                            "env | sed 's/^/env /'\nprintf 'a last line without its end'\n");
         std::filesystem::permissions(Dir.File("helper"), std::filesystem::perms::owner_all);
         Delivery = TDelivery(Dir.File("helper"), SimulatedDelivery());
         Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
@@ -1072,6 +1073,7 @@ private slots:
                 L.rfind("env _=", 0) != 0)
                 Env.push_back(L);
         QCOMPARE(Env, std::vector<std::string>{"env LANG=C.UTF-8"});
+        QCOMPARE(Output.back(), std::string("a last line without its end"));
         const std::vector<std::string> Head(Output.begin(), Output.begin() + 4);
         // The shell's own descriptors: 0 to 2, and the one ls lists /proc/self/fd with.
         QCOMPARE(Head, (std::vector<std::string>{"args send --events --quiet --port=lpt1 --simulate -- alpha.v64",
