@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "base/portaddress.h"
-#include "lptaccess.h"
 
 namespace fs = std::filesystem;
 
@@ -236,7 +235,6 @@ std::vector<TFoundPort> FindPorts(const std::string& Root)
     return Ports.Result();
 }
 
-TPortState ProbePort(TPortIO& IO, std::uint16_t Base) { return ProbePort(IO, Base, PortAccessError(Base)); }
 
 TPortState ProbePort(TPortIO& IO, std::uint16_t Base, int AccessError)
 {

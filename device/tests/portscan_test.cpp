@@ -210,10 +210,6 @@ TEST(ProbePort, NoAccessWithoutTheGrant)
         EXPECT_EQ(ProbePort(Port, 0x378, Error), TPortState::NotReachable);
         EXPECT_EQ(Port.Writes, 0);
     }
-    // In this process nothing was granted: the grant table decides without the caller's help.
-    TFakePort Port(0x378, true);
-    EXPECT_EQ(ProbePort(Port, 0x378), TPortState::NotReachable);
-    EXPECT_EQ(Port.Writes, 0);
 }
 
 } // namespace
