@@ -105,8 +105,6 @@ void THighlightLabel::keyPressEvent(QKeyEvent* E)
     case Qt::Key_Space:
         if (E->modifiers() & ~Qt::KeypadModifier) break;
         E->accept();
-        // The command usually closes the window; opened again, it starts without the focus here.
-        clearFocus();
         Press();
         return;
     default: break;
@@ -124,6 +122,14 @@ void THighlightLabel::focusOutEvent(QFocusEvent* E)
 {
     FFrame->hide();
     QLabel::focusOutEvent(E);
+}
+
+void THighlightLabel::hideEvent(QHideEvent* E)
+{
+    // Its window closed (by this label, by Escape): opened again, the window starts as it did
+    // the first time, without the focus here and so without the frame.
+    if (window()->focusWidget() == this) clearFocus();
+    QLabel::hideEvent(E);
 }
 
 void THighlightLabel::SetKeyCueShown(bool Shown)

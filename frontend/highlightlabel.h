@@ -37,6 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* E) override;
     void focusInEvent(QFocusEvent* E) override;
     void focusOutEvent(QFocusEvent* E) override;
+    void hideEvent(QHideEvent* E) override;
     void paintEvent(QPaintEvent* E) override;
 
 private:

@@ -1197,8 +1197,17 @@ private slots:
         FAbout->Close();
     }
 
+    // Closed with Return on it, or with Escape while it has the focus, the window opens again
+    // with the frame hidden.
+    void TabReachesClosePrefsAndReturnClosesIt_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
     void TabReachesClosePrefsAndReturnClosesIt()
     {
+        QFETCH(int, Key);
         PressKey(FMain, Qt::Key_D, Qt::AltModifier);
         QVERIFY(WaitActive(FMenu));
         PressKey(FMenu, Qt::Key_P);
@@ -1206,7 +1215,7 @@ private slots:
         for (int I = 0; I < 20 && QApplication::focusWidget() != FPrefs->label1; ++I) PressKey(FPrefs, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), FPrefs->label1);
         QVERIFY(FPrefs->Bevel1->isVisible());
-        PressKey(FPrefs, Qt::Key_Return);
+        PressKey(FPrefs, Qt::Key(Key));
         QVERIFY(FPrefs->isHidden());
         QVERIFY(FMain->Enabled());
         QVERIFY(WaitActive(FMain));
