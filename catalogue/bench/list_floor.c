@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* The floor under skarvello-cli list: the same system calls in a plain C loop. The directory is
- * read once with the default mask, the names sorted by their bytes, then each file is opened
- * relative to a second descriptor of the directory, measured, read twice and closed, and its row
- * written through stdio. Only plain ASCII names and game names are handled right; the benchmark
- * makes no others, and checks that both programs print the same rows. */
+ * read once with the default mask, the names kept in one buffer and sorted by their bytes, then
+ * each file is opened relative to a second descriptor of the directory, measured, read twice and
+ * closed, and its row written through stdio. Only plain ASCII names and game names are handled
+ * right; the benchmark makes no others, and checks that both programs print the same rows. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,7 +23,12 @@ static int Wanted(const char* Name)
     return 0;
 }
 
-static int ByBytes(const void* A, const void* B) { return strcmp(*(char* const*)A, *(char* const*)B); }
+static char* Bytes;
+
+static int ByBytes(const void* A, const void* B)
+{
+    return strcmp(Bytes + *(const size_t*)A, Bytes + *(const size_t*)B);
+}
 
 static const char* OrderName(const unsigned char* S, ssize_t N)
 {
@@ -40,8 +45,8 @@ int main(int argc, char** argv)
     int Fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* Dir = Fd < 0 ? NULL : fdopendir(Fd);
     if (!Dir) return 1;
-    char** Names = NULL;
-    size_t Count = 0, Capacity = 0;
+    size_t* Names = NULL;
+    size_t Count = 0, Capacity = 0, Used = 0, Room = 0;
     struct dirent* Entry;
     while ((Entry = readdir(Dir))) {
         if (Entry->d_name[0] == '.' || !Wanted(Entry->d_name)) continue;
@@ -50,21 +55,30 @@ int main(int argc, char** argv)
             if (Entry->d_type != DT_LNK && Entry->d_type != DT_UNKNOWN) continue;
             if (fstatat(dirfd(Dir), Entry->d_name, &St, 0) != 0 || !S_ISREG(St.st_mode)) continue;
         }
+        const size_t Length = strlen(Entry->d_name) + 1;
         if (Count == Capacity) {
             Capacity = Capacity ? 2 * Capacity : 256;
             Names = realloc(Names, Capacity * sizeof *Names);
             if (!Names) return 1;
         }
-        Names[Count++] = strdup(Entry->d_name);
+        if (Used + Length > Room) {
+            while (Used + Length > Room) Room = Room ? 2 * Room : 4096;
+            Bytes = realloc(Bytes, Room);
+            if (!Bytes) return 1;
+        }
+        memcpy(Bytes + Used, Entry->d_name, Length);
+        Names[Count++] = Used;
+        Used += Length;
     }
     closedir(Dir);
-    qsort(Names, Count, sizeof *Names, ByBytes);
+    if (Count > 0) qsort(Names, Count, sizeof *Names, ByBytes);
 
     const int DirFd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DirFd < 0) return 1;
     int Failed = 0;
     for (size_t I = 0; I < Count; ++I) {
-        const int File = openat(DirFd, Names[I], O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const char* Name = Bytes + Names[I];
+        const int File = openat(DirFd, Name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat St;
         if (File < 0 || fstat(File, &St) != 0) {
             Failed = 1;
@@ -85,7 +99,10 @@ int main(int argc, char** argv)
             }
             Game[20] = 0;
         }
-        printf("%s\t%s\t%lld MBit\t%s\n", Names[I], Game, (long long)(St.st_size / 131072), Order);
+        printf("%s\t%s\t%lld MBit\t%s\n", Name, Game, (long long)(St.st_size / 131072), Order);
     }
+    close(DirFd);
+    free(Names);
+    free(Bytes);
     return fflush(stdout) != 0 || Failed;
 }
