@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <climits>
 #include <unistd.h>
@@ -369,6 +370,8 @@ private slots:
         QTest::addColumn<int>("Modifiers");
         QTest::newRow("Alt+D on the grid") << "grid" << int(Qt::Key_D) << int(Qt::AltModifier);
         QTest::newRow("Alt+D on the drive selector") << "drive" << int(Qt::Key_D) << int(Qt::AltModifier);
+        QTest::newRow("Alt+D on the directory tree") << "tree" << int(Qt::Key_D) << int(Qt::AltModifier);
+        QTest::newRow("Alt+D on the filter selector") << "filter" << int(Qt::Key_D) << int(Qt::AltModifier);
         QTest::newRow("Return on DD") << "DD" << int(Qt::Key_Return) << 0;
         QTest::newRow("Space on DD") << "DD" << int(Qt::Key_Space) << 0;
     }
@@ -382,7 +385,11 @@ private slots:
             PressKey(FMain, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), FMain->SpeedButton1);
         } else {
-            (FocusOn == "grid" ? static_cast<QWidget*>(FMain->StringGrid1) : FMain->DriveComboBox1)->setFocus();
+            const std::map<QString, QWidget*> Controls{{"grid", FMain->StringGrid1},
+                                                       {"drive", FMain->DriveComboBox1},
+                                                       {"tree", FMain->DirectoryListBox1},
+                                                       {"filter", FMain->FilterComboBox1}};
+            Controls.at(FocusOn)->setFocus();
         }
         PressKey(FMain, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
         QVERIFY(WaitActive(FMenu));
