@@ -25,32 +25,24 @@ EPortTimeout::EPortTimeout(TPortFinding Found, std::uint16_t Base, const std::st
 {
 }
 
-void THandshake::WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
-{
-    if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) == 0) CheckStop();
-        return;
-    }
-    // A wait lasts seconds on a real port: a stop request ends it too, checked only after a
-    // read that failed, so a unit that answers at once costs nothing more.
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining) {
-        if ((ReadPort(Address) & Mask) != 0) return;
-        CheckStop();
-    }
-    throw EPortTimeout();
-}
+void THandshake::Interrupted() const { throw EInterrupted(FSent, 0); }
 
-void THandshake::WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+// A wait lasts seconds on a real port: a stop request ends it too, checked after every read
+// that failed (and so after the last one, before the time-out).
+void THandshake::KeepWaiting(std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want, std::int32_t Limit)
 {
+    if (Limit < 0) throw EPortTimeout();
     if (Limit == 0) {
-        while ((ReadPort(Address) & Mask) != 0) CheckStop();
+        do {
+            CheckStop();
+        } while ((ReadPort(Address) & Mask) != Want);
         return;
     }
-    for (std::int32_t Remaining = Limit; Remaining > 0; --Remaining) {
-        if ((ReadPort(Address) & Mask) == 0) return;
+    for (std::int32_t Left = Limit - 1;; --Left) {
         CheckStop();
+        if (Left == 0) throw EPortTimeout();
+        if ((ReadPort(Address) & Mask) == Want) return;
     }
-    throw EPortTimeout();
 }
 
 void THandshake::SyncDevice(const std::string& PortChoiceHint)
@@ -89,31 +81,32 @@ void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
 {
     const std::uint16_t DataReg = FBase;
     const std::uint16_t Control = FBase + ControlOffset;
-    CheckStop(); // before the phase read too: a stop leaves the port untouched
+    TPortIO& IO = *FIO; // kept in a register: nothing changes the backend during a call
+    CheckStop();        // before the phase read too: a stop leaves the port untouched
     // The phase lives in the port, not here: successive calls continue one alternation.
-    bool StrobeHigh = (ReadPort(Control) & CtlStrobe) != 0;
-    for (std::int32_t I = 0; I < Count; ++I) {
+    const bool StartHigh = (IO.In(Control) & CtlStrobe) != 0;
+    // Each byte with its strobe level known where it is written: the loop goes by pairs.
+    auto Send = [&](std::uint8_t Byte, bool StrobeHigh) {
         CheckStop();
-        if (!StrobeHigh) {
-            WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
-            WritePort(DataReg, Data[I]);
-            WritePort(Control, CtlStrobeHigh);
-        } else {
-            WaitBitSet(Control, CtlDataAck, PortTimeoutLimit);
-            WritePort(DataReg, Data[I]);
-            WritePort(Control, CtlReleased);
-        }
-        StrobeHigh = !StrobeHigh;
+        // The unit has taken the last byte when its acknowledge line shows the strobe's level.
+        WaitOn(IO, Control, CtlDataAck, StrobeHigh ? CtlDataAck : 0, PortTimeoutLimit);
+        IO.Out(DataReg, Byte);
+        IO.Out(Control, StrobeHigh ? CtlReleased : CtlStrobeHigh);
         ++FSent;
+    };
+    std::int32_t I = 0;
+    if (StartHigh && I < Count) Send(Data[I++], true);
+    for (; Count - I >= 2; I += 2) {
+        Send(Data[I], false);
+        Send(Data[I + 1], true);
     }
+    if (I < Count) Send(Data[I], false);
 }
 
 void THandshake::WaitAcknowledge()
 {
     const std::uint16_t Control = FBase + ControlOffset;
     CheckStop();
-    if ((ReadPort(Control) & CtlStrobe) != 0)
-        WaitBitSet(Control, CtlDataAck, PortTimeoutLimit);
-    else
-        WaitBitClear(Control, CtlDataAck, PortTimeoutLimit);
+    const bool StrobeHigh = (ReadPort(Control) & CtlStrobe) != 0;
+    WaitFor(Control, CtlDataAck, StrobeHigh ? CtlDataAck : 0, PortTimeoutLimit);
 }

@@ -54,9 +54,22 @@ public:
 
     std::uint8_t ReadPort(std::uint16_t Address) { return FIO->In(Address); }
     void WritePort(std::uint16_t Address, std::uint8_t Value) { FIO->Out(Address, Value); }
-    // Limit counts reads, not time; 0 waits without bound, a negative Limit raises at once.
-    void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
-    void WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit);
+    // Reads Address until its Mask bits equal Want; EPortTimeout when Limit reads did not show
+    // it. Limit counts reads, not time; 0 waits without bound, a negative Limit raises at once.
+    // Inline up to the first read: a unit that answers at once costs that read and nothing more.
+    void WaitFor(std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want, std::int32_t Limit)
+    {
+        WaitOn(*FIO, Address, Mask, Want, Limit);
+    }
+    // Until every bit of Mask reads 1, or every bit reads 0.
+    void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+    {
+        WaitFor(Address, Mask, Mask, Limit);
+    }
+    void WaitBitClear(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
+    {
+        WaitFor(Address, Mask, 0, Limit);
+    }
     // Starts a new count of bytes sent. When one of its waits times out, it reads the data
     // register once to tell an empty address from a silent unit (EPortTimeout::Finding);
     // PortChoiceHint goes into the message for an empty address.
@@ -68,17 +81,31 @@ public:
 
     // While *Flag is not 0, no further byte is sent and every wait ends: EInterrupted, with
     // the bytes sent since the synchronisation and a Total of 0 (the caller knows the total).
-    void SetStopFlag(const volatile std::sig_atomic_t* Flag) { FStop = Flag; }
+    void SetStopFlag(const volatile std::sig_atomic_t* Flag) { FStop = Flag != nullptr ? Flag : &NeverStop; }
     std::uint64_t Sent() const { return FSent; }
 
 private:
+    // IO is FIO, held by the caller across a loop of accesses.
+    void WaitOn(TPortIO& IO, std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want, std::int32_t Limit)
+    {
+        if (Limit >= 0 && (IO.In(Address) & Mask) == Want) [[likely]]
+            return;
+        KeepWaiting(Address, Mask, Want, Limit);
+    }
+    // The rest of a wait whose first read failed (or, with a negative Limit, never came).
+    [[gnu::noinline]] void KeepWaiting(std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want,
+                                       std::int32_t Limit);
+    // Looked at before every byte: one load and one test.
     void CheckStop() const
     {
-        if (FStop != nullptr && *FStop != 0) throw EInterrupted(FSent, 0);
+        if (*FStop != 0) [[unlikely]]
+            Interrupted();
     }
+    [[noreturn, gnu::cold, gnu::noinline]] void Interrupted() const;
+    inline static const volatile std::sig_atomic_t NeverStop = 0;
 
     TPortIO* FIO;
     std::uint16_t FBase;
-    const volatile std::sig_atomic_t* FStop = nullptr;
+    const volatile std::sig_atomic_t* FStop = &NeverStop;
     std::uint64_t FSent = 0;
 };
