@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -60,23 +61,32 @@ struct TDigest {
 struct TSimulatedUnit::Impl {
     enum class TState { Idle, Command, Count, Size, Name, Content, Faulted, Stalled };
 
+    // What every access looks at first. Without a port, addresses no 16-bit access can reach.
+    std::uint32_t DataAddress = 0;
+    std::uint32_t ControlAddress = 0;
+    std::uint8_t DataLatch = 0;     // what the PC last wrote to the data register
+    std::uint8_t Control = CtlInit; // and to the control register
+    // What the PC reads there. With a unit on the cable, bits 1 and 3 are the unit's own lines
+    // (CtlDataAck, CtlSyncAck) and the others as written; without one, all as written.
+    std::uint8_t ControlRead = CtlInit;
+    // Content bytes go to Pending[PendingSize] without a look at anything else while
+    // PendingSize < FastEnd: none of them fills the hash chunk, ends the file or reaches the
+    // take limit, and nothing is captured. Taken and ContentLeft do not count them until Settle().
+    std::size_t PendingSize = 0;
+    std::size_t FastEnd = 0; // 0: no such bytes
+    std::size_t FastFrom = 0;
+    std::uint64_t Taken = 0;
+    std::uint64_t ContentLeft = 0;
+
     std::uint16_t Base;
     TSimMode Mode;
     std::uint64_t TakeLimit; // bytes the unit takes after a synchronisation
 
-    // The lines: what the PC last wrote, and what the unit drives on bits 1 and 3.
-    std::uint8_t DataLatch = 0;
-    std::uint8_t Control = CtlInit;
-    bool DataAck = false;
-    bool SyncAck = false;
-
     bool SawAA = false;
     TState State = TState::Idle;
-    std::uint64_t Taken = 0;
     std::size_t Field = 0; // bytes of the current command, size or name field so far
     std::uint32_t FilesLeft = 0;
     std::uint32_t SizeField = 0;
-    std::uint64_t ContentLeft = 0;
 
     TCaptureSink Sink; // empty: no capture
     std::vector<std::uint8_t> CapturePending;
@@ -84,13 +94,72 @@ struct TSimulatedUnit::Impl {
     std::function<void()>* OnTransferEnd = nullptr;
     std::vector<TReceivedFile> Files;
     std::unique_ptr<TDigest> Digest; // of the file being received
-    std::array<std::uint8_t, HashChunk> Pending;
-    std::size_t PendingSize = 0;
     std::string Fault;
+    std::array<std::uint8_t, HashChunk> Pending;
 
     Impl(std::uint16_t B, TSimMode M, std::uint64_t N)
-        : Base(B), Mode(M), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX)
+        : Mode(M), TakeLimit(M == TSimMode::StallAfter ? N : UINT64_MAX)
     {
+        AttachTo(B);
+    }
+
+    void AttachTo(std::uint16_t B)
+    {
+        Base = B;
+        constexpr std::uint32_t Unreachable = 0x20000;
+        DataAddress = Mode == TSimMode::NoPort ? Unreachable : B;
+        ControlAddress = Mode == TSimMode::NoPort ? Unreachable : B + ControlOffset;
+    }
+
+    // A port with nothing on its cable reads back as written; the unit drives bits 1 and 3.
+    void Drive()
+    {
+        constexpr std::uint8_t UnitLines = CtlDataAck | CtlSyncAck;
+        ControlRead = Mode == TSimMode::Absent
+                          ? Control
+                          : static_cast<std::uint8_t>((Control & ~UnitLines) | (ControlRead & UnitLines));
+    }
+
+    void SetLine(std::uint8_t Line, bool High)
+    {
+        ControlRead = static_cast<std::uint8_t>(High ? ControlRead | Line : ControlRead & ~Line);
+    }
+
+    // A byte taken is acknowledged by copying the strobe to the acknowledge line.
+    void AckStrobe() { SetLine(CtlDataAck, (Control & CtlStrobe) != 0); }
+
+    std::size_t FastTaken() const { return FastEnd != 0 ? PendingSize - FastFrom : 0; }
+
+    // Counts the bytes taken on the fast path and ends it.
+    void Settle()
+    {
+        const std::size_t Fast = FastTaken();
+        Taken += Fast;
+        ContentLeft -= Fast;
+        FastEnd = 0;
+    }
+
+    void Rearm()
+    {
+        Settle();
+        if (State != TState::Content || Sink || (ControlRead & CtlSyncAck) != 0) return;
+        FastFrom = PendingSize;
+        FastEnd = PendingSize + static_cast<std::size_t>(std::min<std::uint64_t>(
+                                    {ContentLeft - 1, Pending.size() - 1 - PendingSize, TakeLimit - Taken}));
+    }
+
+    // Every control write but the strobe of a content byte on the fast path.
+    [[gnu::noinline]] void ControlWritten(std::uint8_t Changed)
+    {
+        Settle(); // off until the end, whatever throws on the way (a sink, a handler)
+        if (Mode != TSimMode::Absent && State != TState::Stalled) {
+            if (Changed & CtlInit)
+                InitEdge((Control & CtlInit) == 0);
+            else if (Changed & CtlStrobe)
+                Take(DataLatch);
+        }
+        Drive();
+        Rearm();
     }
 
     bool InTransfer() const
@@ -98,12 +167,25 @@ struct TSimulatedUnit::Impl {
         return State != TState::Idle && State != TState::Faulted && State != TState::Stalled;
     }
 
-    void SetFault(const std::string& Text)
+    // Faults are rare: their messages stay out of the path of every byte.
+    [[gnu::cold, gnu::noinline]] void SetFault(const std::string& Text)
     {
         const bool Stops = InTransfer();
         if (Fault.empty()) Fault = Text;
         State = TState::Faulted;
         if (Stops) EndTransfer();
+    }
+    [[gnu::cold, gnu::noinline]] void BadSyncByte(std::uint8_t B)
+    {
+        char Text[64];
+        std::snprintf(Text, sizeof Text, "bad synchronisation byte 0x%02X", B);
+        SetFault(Text);
+    }
+    [[gnu::cold, gnu::noinline]] void BadCommandByte(std::uint8_t B, std::size_t Offset)
+    {
+        char Text[64];
+        std::snprintf(Text, sizeof Text, "bad command byte 0x%02X at offset %zu", B, Offset);
+        SetFault(Text);
     }
 
     void FlushCapture()
@@ -122,7 +204,7 @@ struct TSimulatedUnit::Impl {
         if (CapturePending.size() == CaptureChunk) FlushCapture();
     }
 
-    [[gnu::noinline]] void EndTransfer()
+    void EndTransfer()
     {
         FlushCapture();
         if (OnTransferEnd && *OnTransferEnd) (*OnTransferEnd)();
@@ -131,7 +213,7 @@ struct TSimulatedUnit::Impl {
     void InitEdge(bool Low)
     {
         // The unit answers the initialise line on select-in and latches a sync byte as it falls.
-        SyncAck = Low;
+        SetLine(CtlSyncAck, Low);
         if (!Low) return;
         if (DataLatch == 0xAA) {
             SawAA = true;
@@ -141,9 +223,7 @@ struct TSimulatedUnit::Impl {
             StartTransfer();
         } else {
             SawAA = false;
-            char Text[64];
-            std::snprintf(Text, sizeof Text, "bad synchronisation byte 0x%02X", DataLatch);
-            SetFault(Text);
+            BadSyncByte(DataLatch);
         }
     }
 
@@ -158,22 +238,16 @@ struct TSimulatedUnit::Impl {
         Taken = 0;
         Field = 0;
         State = TState::Command;
-        DataAck = (Control & CtlStrobe) != 0;
+        AckStrobe();
     }
 
-    [[gnu::noinline]] void FlushDigest()
+    void FlushDigest()
     {
         Digest->Update(Pending.data(), PendingSize);
         PendingSize = 0;
     }
 
-    void ContentStep()
-    {
-        if (PendingSize == Pending.size()) FlushDigest();
-        if (--ContentLeft == 0) EndFile();
-    }
-
-    [[gnu::noinline]] void EndFile()
+    void EndFile()
     {
         FlushDigest();
         Files.back().Received = Files.back().Size;
@@ -189,8 +263,7 @@ struct TSimulatedUnit::Impl {
         EndTransfer();
     }
 
-    // Everything but the content bytes, which Out() handles inline.
-    [[gnu::noinline]] void Take(std::uint8_t B)
+    void Take(std::uint8_t B)
     {
         if (!InTransfer()) return;
         if (Taken == TakeLimit) {
@@ -199,18 +272,17 @@ struct TSimulatedUnit::Impl {
             return;
         }
         ++Taken;
-        DataAck = (Control & CtlStrobe) != 0;
+        AckStrobe();
         if (Sink) CaptureByte(B);
         switch (State) {
         case TState::Content:
             Pending[PendingSize++] = B;
-            ContentStep();
+            if (PendingSize == Pending.size()) FlushDigest();
+            if (--ContentLeft == 0) EndFile();
             break;
         case TState::Command:
             if (B != static_cast<std::uint8_t>("GD6R"[Field])) {
-                char Text[64];
-                std::snprintf(Text, sizeof Text, "bad command byte 0x%02X at offset %zu", B, Field);
-                SetFault(Text);
+                BadCommandByte(B, Field);
                 break;
             }
             if (++Field == 4) State = TState::Count;
@@ -259,48 +331,38 @@ TSimulatedUnit::~TSimulatedUnit() = default;
 
 std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
 {
-    if (P->Mode == TSimMode::NoPort) return 0xFF;
-    if (Address == P->Base + ControlOffset) {
-        if (P->Mode == TSimMode::Absent) return P->Control;
-        std::uint8_t V = P->Control & ~(CtlDataAck | CtlSyncAck);
-        if (P->DataAck) V |= CtlDataAck;
-        if (P->SyncAck) V |= CtlSyncAck;
-        return V;
-    }
-    if (Address == P->Base) return P->DataLatch;
+    const Impl& U = *P;
+    if (Address == U.ControlAddress) return U.ControlRead;
+    if (Address == U.DataAddress) return U.DataLatch;
     return 0xFF; // nothing drives the other lines
 }
 
 void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
 {
-    if (P->Mode == TSimMode::NoPort) return;
-    if (Address == P->Base) {
-        P->DataLatch = Value;
+    Impl& U = *P;
+    if (Address == U.DataAddress) {
+        U.DataLatch = Value;
         return;
     }
-    if (Address != P->Base + ControlOffset) return;
-    Impl& U = *P;
+    if (Address != U.ControlAddress) return;
     const std::uint8_t Changed = U.Control ^ Value;
     U.Control = Value;
-    // The content of an image is nearly every byte of a transfer: keep its path short.
-    if (Changed == CtlStrobe && U.State == Impl::TState::Content && U.Taken != U.TakeLimit && !U.Sink) {
-        ++U.Taken;
-        U.DataAck = (Value & CtlStrobe) != 0;
+    // The content of an image is nearly every byte of a transfer: its path is this, no more.
+    if (Changed == CtlStrobe && U.PendingSize < U.FastEnd) [[likely]] {
         U.Pending[U.PendingSize++] = U.DataLatch;
-        U.ContentStep();
+        // The acknowledge line copies the strobe; select-in is low on this path.
+        static_assert(CtlDataAck == CtlStrobe << 1);
+        U.ControlRead = static_cast<std::uint8_t>((Value & ~(CtlDataAck | CtlSyncAck)) | (Value & CtlStrobe) << 1);
         return;
     }
-    if (U.Mode == TSimMode::Absent || U.State == Impl::TState::Stalled) return;
-    if (Changed & CtlInit)
-        U.InitEdge((Value & CtlInit) == 0);
-    else if (Changed & CtlStrobe)
-        U.Take(U.DataLatch);
+    U.ControlWritten(Changed);
 }
 
 void TSimulatedUnit::SetCaptureSink(TCaptureSink Sink)
 {
     P->FlushCapture();
     P->Sink = std::move(Sink);
+    P->Rearm();
 }
 
 void TSimulatedUnit::FlushCapture() { P->FlushCapture(); }
@@ -331,7 +393,7 @@ std::vector<TReceivedFile> TSimulatedUnit::Files() const
         // name field is incomplete, so every line keeps its digest column.
         TReceivedFile& Last = Result.back();
         if (P->Digest) {
-            Last.Received = Last.Size - P->ContentLeft;
+            Last.Received = Last.Size - (P->ContentLeft - P->FastTaken());
             Last.Sha256 = P->Digest->HexWith(P->Pending.data(), P->PendingSize);
         } else {
             Last.Sha256 = TDigest().HexWith(nullptr, 0);
@@ -359,6 +421,6 @@ std::string TSimulatedUnit::Summary() const
     return S;
 }
 
-void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->Base = Base; }
+void TSimulatedUnit::AttachTo(std::uint16_t Base) { P->AttachTo(Base); }
 
 std::uint16_t TSimulatedUnit::Base() const { return P->Base; }
