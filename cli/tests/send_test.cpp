@@ -426,6 +426,7 @@ TEST(CliSend, CaptureIsStreamed)
 {
     TScratchDir Dir;
     const std::string A = Dir.Sparse("big.v64", 24 << 20);
+    const std::string Small = Dir.Sparse("small.v64", 16);
     auto PeakKiB = [&](const std::vector<std::string>& Args) {
         // Under AddressSanitizer freed memory stays resident for a while; without its
         // quarantine the figures mean what they mean in a plain build.
@@ -436,9 +437,12 @@ TEST(CliSend, CaptureIsStreamed)
         EXPECT_EQ(R.ExitStatus, 0) << R.Err;
         return R.MaxResidentKiB;
     };
-    const long Plain = PeakKiB({"send", "--simulate", A});
+    // Against a delivery of next to nothing: memory that grows with the image, in the capture or
+    // in the delivery itself, shows either way.
+    const long Baseline = PeakKiB({"send", "--simulate", Small});
     const long Captured = PeakKiB({"send", "--simulate", "--capture=" + Dir.File("wire.bin"), A});
-    EXPECT_LT(Captured - Plain, 4 << 10) << Plain << " KiB without the capture, " << Captured << " with it";
+    EXPECT_LT(Captured - Baseline, 4 << 10) << Baseline << " KiB for 16 bytes, " << Captured
+                                         << " for 24 MiB with the capture";
     struct stat Info {};
     ASSERT_EQ(::stat(Dir.File("wire.bin").c_str(), &Info), 0);
     EXPECT_EQ(Info.st_size, 5 + 15 + (24 << 20));
