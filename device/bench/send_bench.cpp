@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Cost of the sender's software per byte, against a simulated unit that answers at once.
+// Cost of the sender's software per byte, against a simulated unit that answers at once, beside
+// sha256sum of the same file: a delivery to the simulated unit reads the file and hashes all of it
+// too, so that is its floor.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "device/handshake.h"
 #include "device/pacedport.h"
 #include "device/simunit.h"
+#include "testsupport/childprocess.h"
 
 namespace {
 
@@ -50,6 +54,29 @@ struct TBenchImage {
     bool Written = false;
 };
 
+double SecondsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// One whole run of sha256sum on Path; its digest goes to Digest. 0 when it failed.
+double TimeSha256sum(const std::string& Path, std::string& Digest)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    const TRunResult R = RunProgram("sha256sum", {Path});
+    const double Seconds = SecondsSince(Start);
+    if (R.ExitStatus != 0 || R.Out.size() < 64) return 0;
+    Digest = R.Out.substr(0, 64);
+    return Seconds;
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const std::size_t N = Values.size();
+    return N == 0 ? 0 : N % 2 == 1 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
+}
+
 // The handshake loop and the unit's bookkeeping, one block per iteration.
 void BM_SendBytes(benchmark::State& State)
 {
@@ -75,7 +102,8 @@ void BM_SendBytes(benchmark::State& State)
 }
 BENCHMARK(BM_SendBytes);
 
-// A whole delivery of a 16 MiB image from a file: reads, events, digest and all.
+// A whole delivery of a 16 MiB image from a file: reads, events, digest and all; after each, out
+// of the timing, sha256sum of the same file, for the ratio to it.
 void BM_SendFile(benchmark::State& State)
 {
     const std::int64_t Size = 16 << 20;
@@ -89,13 +117,59 @@ void BM_SendFile(benchmark::State& State)
     TGameDoctor GD(Unit);
     int Events = 0;
     GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
-    for (auto _ : State) GD.SendFile(Path);
+    double Delivery = 0, Reference = 0;
+    std::string Digest;
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        GD.SendFile(Path);
+        Delivery += SecondsSince(Start);
+        State.PauseTiming();
+        Reference += TimeSha256sum(Path, Digest);
+        State.ResumeTiming();
+    }
     benchmark::DoNotOptimize(Events);
-    if (Unit.Files().empty() || Unit.Files()[0].Received != static_cast<std::uint64_t>(Size))
-        State.SkipWithError("the unit did not receive the whole image");
+    if (Unit.Files().empty() || Unit.Files()[0].Received != static_cast<std::uint64_t>(Size) ||
+        Unit.Files()[0].Sha256 != Digest)
+        State.SkipWithError("the unit did not receive the whole image, or sha256sum failed");
     SetNsPerByte(State, Size);
+    const double Runs = static_cast<double>(State.iterations());
+    State.counters["sha256sum_ms"] = Reference / Runs * 1e3;
+    State.counters["vs_sha256sum"] = Reference > 0 ? Delivery / Reference : 0;
 }
 BENCHMARK(BM_SendFile)->Unit(benchmark::kMillisecond);
+
+// The program as a user runs it: skarvello-cli send --simulate -q of a 64 MiB image and sha256sum
+// of the same file, whole processes in turn, one pair an iteration. The time is the delivery's;
+// the ratio is the median of the pairs' ratios, so a drift in the machine's speed cancels out.
+void BM_CliBesideSha256sum(benchmark::State& State)
+{
+    const std::int64_t Size = 64 << 20;
+    const TBenchImage Image(Size);
+    if (!Image.Written) {
+        State.SkipWithError("cannot write the image");
+        return;
+    }
+    std::vector<double> Deliveries, References, Ratios;
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        const TRunResult Sent = RunProgram(SKARVELLO_CLI, {"send", "--simulate", "-q", Image.Path});
+        const double Delivery = SecondsSince(Start);
+        std::string Digest;
+        const double Reference = TimeSha256sum(Image.Path, Digest);
+        if (Sent.ExitStatus != 0 || Reference == 0 || Sent.Out.find(" " + Digest + "\n") == std::string::npos) {
+            State.SkipWithError("the delivery or sha256sum failed, or their digests differ");
+            return;
+        }
+        State.SetIterationTime(Delivery);
+        Deliveries.push_back(Delivery);
+        References.push_back(Reference);
+        Ratios.push_back(Delivery / Reference);
+    }
+    State.counters["sha256sum_ms"] = Median(References) * 1e3;
+    State.counters["send_ms"] = Median(Deliveries) * 1e3;
+    State.counters["vs_sha256sum"] = Median(Ratios);
+}
+BENCHMARK(BM_CliBesideSha256sum)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 // What the paced port itself costs an access beyond the pace: reading the clock and spinning on
 // it, which a real port does not do. Back-to-back accesses to a port that does nothing.
