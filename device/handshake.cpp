@@ -79,28 +79,28 @@ void THandshake::SyncDevice(const std::string& PortChoiceHint)
 
 void THandshake::SendBytes(const std::uint8_t* Data, std::int32_t Count)
 {
-    const std::uint16_t DataReg = FBase;
     const std::uint16_t Control = FBase + ControlOffset;
-    TPortIO& IO = *FIO; // kept in a register: nothing changes the backend during a call
-    CheckStop();        // before the phase read too: a stop leaves the port untouched
+    CheckStop(); // before the phase read too: a stop leaves the port untouched
     // The phase lives in the port, not here: successive calls continue one alternation.
-    const bool StartHigh = (IO.In(Control) & CtlStrobe) != 0;
-    // Each byte with its strobe level known where it is written: the loop goes by pairs.
-    auto Send = [&](std::uint8_t Byte, bool StrobeHigh) {
-        CheckStop();
-        // The unit has taken the last byte when its acknowledge line shows the strobe's level.
-        WaitOn(IO, Control, CtlDataAck, StrobeHigh ? CtlDataAck : 0, PortTimeoutLimit);
-        IO.Out(DataReg, Byte);
-        IO.Out(Control, StrobeHigh ? CtlReleased : CtlStrobeHigh);
-        ++FSent;
-    };
-    std::int32_t I = 0;
-    if (StartHigh && I < Count) Send(Data[I++], true);
-    for (; Count - I >= 2; I += 2) {
-        Send(Data[I], false);
-        Send(Data[I + 1], true);
+    TStrobeRun Run{FBase, Data, Count, (ReadPort(Control) & CtlStrobe) != 0, false, FStop};
+    // The backend runs the loop up to a byte that cannot go at once: a stop request ends the
+    // call here, a late acknowledge is waited for here, and the loop goes on from that byte.
+    for (;;) {
+        const TStrobeEnd End = FIO->StrobeOut(Run);
+        FSent += static_cast<std::uint64_t>(End.Sent);
+        if (End.Sent == Run.Count) return;
+        Run.Data += End.Sent;
+        Run.Count -= End.Sent;
+        Run.StrobeHigh ^= (End.Sent & 1) != 0;
+        Run.FirstAcknowledged = End.NoAcknowledge;
+        if (!End.NoAcknowledge) {
+            CheckStop();
+            continue;
+        }
+        // The unit has taken the last byte when its acknowledge line shows the strobe's level:
+        // the rest of the wait, its first read made.
+        KeepWaiting(Control, CtlDataAck, Run.StrobeHigh ? CtlDataAck : 0, PortTimeoutLimit);
     }
-    if (I < Count) Send(Data[I], false);
 }
 
 void THandshake::WaitAcknowledge()

@@ -59,7 +59,9 @@ public:
     // Inline up to the first read: a unit that answers at once costs that read and nothing more.
     void WaitFor(std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want, std::int32_t Limit)
     {
-        WaitOn(*FIO, Address, Mask, Want, Limit);
+        if (Limit >= 0 && (ReadPort(Address) & Mask) == Want) [[likely]]
+            return;
+        KeepWaiting(Address, Mask, Want, Limit);
     }
     // Until every bit of Mask reads 1, or every bit reads 0.
     void WaitBitSet(std::uint16_t Address, std::uint8_t Mask, std::int32_t Limit)
@@ -82,16 +84,10 @@ public:
     // While *Flag is not 0, no further byte is sent and every wait ends: EInterrupted, with
     // the bytes sent since the synchronisation and a Total of 0 (the caller knows the total).
     void SetStopFlag(const volatile std::sig_atomic_t* Flag) { FStop = Flag != nullptr ? Flag : &NeverStop; }
+    // Counted as the backend's loop returns (TPortIO::StrobeOut), before any wait or stop.
     std::uint64_t Sent() const { return FSent; }
 
 private:
-    // IO is FIO, held by the caller across a loop of accesses.
-    void WaitOn(TPortIO& IO, std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want, std::int32_t Limit)
-    {
-        if (Limit >= 0 && (IO.In(Address) & Mask) == Want) [[likely]]
-            return;
-        KeepWaiting(Address, Mask, Want, Limit);
-    }
     // The rest of a wait whose first read failed (or, with a negative Limit, never came).
     [[gnu::noinline]] void KeepWaiting(std::uint16_t Address, std::uint8_t Mask, std::uint8_t Want,
                                        std::int32_t Limit);

@@ -111,6 +111,35 @@ struct TSimulatedUnit::Impl {
         ControlAddress = Mode == TSimMode::NoPort ? Unreachable : B + ControlOffset;
     }
 
+    // The accesses, inline wherever they are made.
+    [[gnu::always_inline]] std::uint8_t In(std::uint16_t Address) const
+    {
+        if (Address == ControlAddress) return ControlRead;
+        if (Address == DataAddress) return DataLatch;
+        return 0xFF; // nothing drives the other lines
+    }
+
+    [[gnu::always_inline]] void Out(std::uint16_t Address, std::uint8_t Value)
+    {
+        if (Address == DataAddress) {
+            DataLatch = Value;
+            return;
+        }
+        if (Address != ControlAddress) return;
+        const std::uint8_t Changed = Control ^ Value;
+        Control = Value;
+        // The content of an image is nearly every byte of a transfer: its path is this, no more.
+        if (Changed == CtlStrobe && PendingSize < FastEnd) [[likely]] {
+            Pending[PendingSize++] = DataLatch;
+            // The acknowledge line copies the strobe; select-in is low on this path.
+            static_assert(CtlDataAck == CtlStrobe << 1);
+            ControlRead =
+                static_cast<std::uint8_t>((Value & ~(CtlDataAck | CtlSyncAck)) | (Value & CtlStrobe) << 1);
+            return;
+        }
+        ControlWritten(Changed);
+    }
+
     // A port with nothing on its cable reads back as written; the unit drives bits 1 and 3.
     void Drive()
     {
@@ -329,34 +358,11 @@ TSimulatedUnit::TSimulatedUnit(std::uint16_t Base, TSimMode Mode, std::uint64_t 
 
 TSimulatedUnit::~TSimulatedUnit() = default;
 
-std::uint8_t TSimulatedUnit::In(std::uint16_t Address)
-{
-    const Impl& U = *P;
-    if (Address == U.ControlAddress) return U.ControlRead;
-    if (Address == U.DataAddress) return U.DataLatch;
-    return 0xFF; // nothing drives the other lines
-}
+std::uint8_t TSimulatedUnit::In(std::uint16_t Address) { return P->In(Address); }
 
-void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value)
-{
-    Impl& U = *P;
-    if (Address == U.DataAddress) {
-        U.DataLatch = Value;
-        return;
-    }
-    if (Address != U.ControlAddress) return;
-    const std::uint8_t Changed = U.Control ^ Value;
-    U.Control = Value;
-    // The content of an image is nearly every byte of a transfer: its path is this, no more.
-    if (Changed == CtlStrobe && U.PendingSize < U.FastEnd) [[likely]] {
-        U.Pending[U.PendingSize++] = U.DataLatch;
-        // The acknowledge line copies the strobe; select-in is low on this path.
-        static_assert(CtlDataAck == CtlStrobe << 1);
-        U.ControlRead = static_cast<std::uint8_t>((Value & ~(CtlDataAck | CtlSyncAck)) | (Value & CtlStrobe) << 1);
-        return;
-    }
-    U.ControlWritten(Changed);
-}
+void TSimulatedUnit::Out(std::uint16_t Address, std::uint8_t Value) { P->Out(Address, Value); }
+
+TStrobeEnd TSimulatedUnit::StrobeOut(const TStrobeRun& Run) { return StrobeBytes(*P, Run); }
 
 void TSimulatedUnit::SetCaptureSink(TCaptureSink Sink)
 {

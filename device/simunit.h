@@ -37,6 +37,8 @@ public:
     void Out(std::uint16_t Address, std::uint8_t Value) override;
     // Follows the link's port, as if its cable were moved there.
     void BaseChanged(std::uint16_t Base) override { AttachTo(Base); }
+    // The same accesses, made without a call each.
+    TStrobeEnd StrobeOut(const TStrobeRun& Run) override;
 
     // Raised when a transfer has been received whole, and when the unit stops taking bytes in
     // the middle of one (its stall, or a protocol fault): the moment to report what came.

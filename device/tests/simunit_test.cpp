@@ -8,6 +8,7 @@
 #include "device/gdsend.h"
 #include "device/handshake.h"
 #include "device/simunit.h"
+#include "recordingport.h"
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
@@ -204,6 +205,46 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
         EXPECT_TRUE(std::equal(Sunk.begin(), Sunk.end(), Expected.begin())) << C.Name;
         EXPECT_EQ(AtEnd, C.Ends ? C.Size : 0u) << C.Name;
         EXPECT_LT(Largest, C.Size / 2) << C.Name;
+    }
+}
+
+// The unit runs the byte loop on itself, without a call per access; through a backend that
+// passes each access on, the same transfer leaves the same report and stops at the same byte.
+TEST(SimulatedUnit, OwnLoopMatchesOneCallPerAccess)
+{
+    TScratchDir Dir;
+    const std::vector<std::string> Files = {Dir.Write("one.v64", Pattern(70001, 1)),
+                                            Dir.Write("two.v64", Pattern(3, 2))};
+    const std::uint64_t InBlock = 5 + 15 + 40000, LastByte = 5 + 15 + 70001 + 15 + 2;
+    const struct {
+        const char* Name;
+        std::uint64_t StallAfter; // 0: a unit that takes everything
+        bool StopAtStall;         // the stop flag set when the unit stops taking bytes
+    } Cases[] = {
+        {"whole", 0, false},
+        {"stall in a block", InBlock, false},
+        {"stall before the last byte", LastByte, false},
+        {"stop request at the stall", InBlock, true},
+    };
+    for (const auto& C : Cases) {
+        auto Deliver = [&](bool OwnLoop) {
+            TSimulatedUnit Unit(LPT1Base, C.StallAfter ? TSimMode::StallAfter : TSimMode::Unit, C.StallAfter);
+            TLoggingPort PassOn(Unit);
+            TGameDoctor GD(OwnLoop ? static_cast<TPortIO&>(Unit) : PassOn);
+            volatile std::sig_atomic_t Stop = 0;
+            GD.StopFlag = &Stop;
+            Unit.OnTransferEnd = [&] { Stop = C.StopAtStall ? 1 : 0; };
+            std::string Outcome = "delivered";
+            try {
+                GD.SendFiles(Files);
+            } catch (const Exception& E) {
+                Outcome = E.what();
+            }
+            return Outcome + "\n" + Unit.Summary() + Unit.Fault();
+        };
+        const std::string Own = Deliver(true);
+        EXPECT_EQ(Own, Deliver(false)) << C.Name;
+        EXPECT_EQ(Own.find("incomplete") == std::string::npos, C.StallAfter == 0) << C.Name << ": " << Own;
     }
 }
 
