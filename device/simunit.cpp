@@ -168,6 +168,7 @@ struct TSimulatedUnit::Impl {
         FastEnd = 0;
     }
 
+    // Opens the fast path for as many content bytes as may take it.
     void Rearm()
     {
         Settle();

@@ -441,8 +441,8 @@ TEST(CliSend, CaptureIsStreamed)
     // in the delivery itself, shows either way.
     const long Baseline = PeakKiB({"send", "--simulate", Small});
     const long Captured = PeakKiB({"send", "--simulate", "--capture=" + Dir.File("wire.bin"), A});
-    EXPECT_LT(Captured - Baseline, 4 << 10) << Baseline << " KiB for 16 bytes, " << Captured
-                                         << " for 24 MiB with the capture";
+    EXPECT_LT(Captured - Baseline, 4 << 10)
+        << Baseline << " KiB for 16 bytes, " << Captured << " for 24 MiB with the capture";
     struct stat Info {};
     ASSERT_EQ(::stat(Dir.File("wire.bin").c_str(), &Info), 0);
     EXPECT_EQ(Info.st_size, 5 + 15 + (24 << 20));

@@ -156,7 +156,8 @@ void BM_CliBesideSha256sum(benchmark::State& State)
         const double Delivery = SecondsSince(Start);
         std::string Digest;
         const double Reference = TimeSha256sum(Image.Path, Digest);
-        if (Sent.ExitStatus != 0 || Reference == 0 || Sent.Out.find(" " + Digest + "\n") == std::string::npos) {
+        if (Sent.ExitStatus != 0 || Reference == 0 ||
+            Sent.Out.find(" " + Digest + "\n") == std::string::npos) {
             State.SkipWithError("the delivery or sha256sum failed, or their digests differ");
             return;
         }
