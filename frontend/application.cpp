@@ -29,6 +29,9 @@ void Report(const QString& Message)
         return;
     }
     QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok);
+    // A report carries file names and the helper's words, which Qt would otherwise take for
+    // rich text when they look like markup.
+    Box.setTextFormat(Qt::PlainText);
     Box.exec();
 }
 } // namespace
