@@ -72,12 +72,11 @@ void RaiseRawIo()
 
 void DropEveryCapability()
 {
-    // Without CAP_SETPCAP the bounding set cannot be cleared, which is no reason to fail.
+    // Without CAP_SETPCAP the bounding set cannot be cleared, which is no reason to fail; asking
+    // libcap-ng to try would have it write to syslog with the capability still in effect.
+    const bool Bounds = capng_get_caps_process() == 0 && capng_have_capability(CAPNG_EFFECTIVE, CAP_SETPCAP);
     capng_clear(CAPNG_SELECT_ALL);
-    if (capng_apply(CAPNG_SELECT_ALL) != 0) {
-        capng_clear(CAPNG_SELECT_CAPS);
-        capng_apply(CAPNG_SELECT_CAPS);
-    }
+    capng_apply(Bounds ? CAPNG_SELECT_ALL : CAPNG_SELECT_CAPS);
     if (capng_get_caps_process() != 0 || capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
         capng_have_permitted_capabilities() != CAPNG_NONE)
         RefuseToRun("give up the process's capabilities after the printer port grant");
