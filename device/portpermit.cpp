@@ -15,12 +15,10 @@ namespace {
 
 constexpr std::uint16_t MdaBase = 0x3BC;
 
-// Owned by root and writable by no one else (a group other than root's included): no user
-// could have put an address there.
-bool HeldByRoot(const struct stat& St)
-{
-    return St.st_uid == 0 && (St.st_mode & S_IWOTH) == 0 && ((St.st_mode & S_IWGRP) == 0 || St.st_gid == 0);
-}
+// Owned by root and writable by no one else, so that no user could have put an address there.
+// Group write is refused whatever the group: under an access control list the group bits are
+// its mask, which shows write whenever the list lets any named user or group write.
+bool HeldByRoot(const struct stat& St) { return St.st_uid == 0 && (St.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
 
 std::string Trimmed(const std::string& Text)
 {

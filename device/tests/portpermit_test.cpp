@@ -71,6 +71,8 @@ TEST(PortList, ReadOnlyFromAFileOfRootsThatOthersCannotWrite)
         {"writable by others", 0, 0646, 0, 0755, false},
         {"in a user's directory", 0, 0644, 65534, 0755, false},
         {"in a directory others can write", 0, 0644, 0, 0777, false},
+        {"writable by root's group", 0, 0664, 0, 0755, false},
+        {"in a directory root's group can write", 0, 0644, 0, 0775, false},
     };
     for (const auto& C : Cases) {
         TScratchDir Dir;
