@@ -183,6 +183,12 @@ ANSWER=true run postinst configure "$version"
 expect "yes over the administrator's override" "root adm 750 $program" "$(state override)"
 ANSWER=false run postinst configure "$version"
 expect "no over the administrator's override" "root adm 750 $program" "$(state override)"
+# One that lets every user run the program would give them all the capability: it gets none.
+echo "root root 755 $program" >"$STUB_STATE/override"
+echo cap_sys_rawio+ep >"$STUB_STATE/caps"
+ANSWER=true run postinst configure "$version"
+expect "yes over an override every user may run" "" "$(state caps)"
+grep -q 'lets every user run it' "$work/run.out" || fail "an override every user may run is not reported"
 : >"$STUB_STATE/override"
 
 # A file system without extended attributes: said, and no setuid instead.
