@@ -182,29 +182,36 @@ void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
     for (const TTransferFile& File : Files) Total += 15 + static_cast<std::uint64_t>(File.Size());
 
     FHandshake.SetStopFlag(StopFlag);
-    std::size_t Current = 0;
+    bool Synchronised = false;
     try {
-        SendTransfer(Files, Current);
+        SendTransfer(Files, Synchronised);
     } catch (const EInterrupted&) {
         throw EInterrupted(FHandshake.Sent(), Total);
     } catch (EPortTimeout& E) {
-        if (Current == 0) throw;
+        if (!Synchronised) throw;
         // The same exception, its finding kept, with a second line on how far it got: the same
-        // count an interruption gives.
-        static_cast<std::runtime_error&>(E) = std::runtime_error(
-            std::string(E.what()) + ".\nafter " + std::to_string(FHandshake.Sent()) + " of " +
-            std::to_string(Total) + " bytes (file " + std::to_string(Current) + " of " +
-            std::to_string(Files.size()) + ", " + EscapeName(Files[Current - 1].Entry()) + ")");
+        // count an interruption gives, and the file whose record holds the last byte put on the
+        // lines, which the unit did not take (its wait may have come with the next file's).
+        const std::uint64_t Sent = FHandshake.Sent();
+        std::size_t File = 0;
+        for (std::uint64_t End = 5; File + 1 < Files.size(); ++File) {
+            End += 15 + static_cast<std::uint64_t>(Files[File].Size());
+            if (Sent <= End) break;
+        }
+        static_cast<std::runtime_error&>(E) =
+            std::runtime_error(std::string(E.what()) + ".\nafter " + std::to_string(Sent) + " of " +
+                               std::to_string(Total) + " bytes (file " + std::to_string(File + 1) + " of " +
+                               std::to_string(Files.size()) + ", " + EscapeName(Files[File].Entry()) + ")");
         throw;
     }
 }
 
-void TGameDoctor::SendTransfer(const std::vector<TTransferFile>& Files, std::size_t& Current)
+void TGameDoctor::SendTransfer(const std::vector<TTransferFile>& Files, bool& Synchronised)
 {
     const std::string& First = Files.front().Entry();
     if (OnProgress) OnProgress(gdaSynchronizing, First, 1, 0);
     FHandshake.SyncDevice(PortChoiceHint);
-    Current = 1;
+    Synchronised = true;
     if (OnProgress) OnProgress(gdaSynchronized, First, 1, 0);
 
     std::string Command = "GD6R";
@@ -216,7 +223,6 @@ void TGameDoctor::SendTransfer(const std::vector<TTransferFile>& Files, std::siz
         const TTransferFile& File = Files[Index];
         const std::string& Path = File.Entry();
         const auto FileNumber = static_cast<std::uint8_t>(Index + 1);
-        Current = Index + 1;
         const bool Convert = File.Converted();
         const std::int64_t Size = File.Size();
         SendHeader(static_cast<std::int32_t>(Size), PackFileName(Path));

@@ -97,7 +97,7 @@ public:
     void SendOpenedFiles(const std::vector<TTransferFile>& Files);
 
 private:
-    void SendTransfer(const std::vector<TTransferFile>& Files, std::size_t& Current);
+    void SendTransfer(const std::vector<TTransferFile>& Files, bool& Synchronised);
     void SendString(const std::string& S);
     void SendInteger(std::int32_t Value);
     void SendHeader(std::int32_t Size, const std::string& Name);

@@ -306,6 +306,33 @@ TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
     }
 }
 
+// A time-out after the synchronisation says how far the transfer got: the bytes put on the
+// lines, the one the unit did not take included, as an interruption counts them, and the file.
+TEST_F(Transfer, TimeoutSaysHowFarTheTransferGot)
+{
+    const std::string One = Dir.Write("one.v64", Pattern(40000)), Two = Dir.Write("two\x1b.v64", Pattern(10));
+    const std::uint64_t Total = 5 + 15 + 40000 + 15 + 10;
+    const struct {
+        std::uint64_t StallAfter;
+        std::string File;
+    } Cases[] = {{2, "file 1 of 2, " + One},
+                 {5 + 15 + 39999, "file 1 of 2, " + One},
+                 {5 + 15 + 40000, "file 2 of 2, " + Dir.Path() + "/two\\x1B.v64"},
+                 {Total - 1, "file 2 of 2, " + Dir.Path() + "/two\\x1B.v64"}};
+    for (const auto& C : Cases) {
+        TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
+        GD.SetPortIO(Stalling);
+        try {
+            GD.SendFiles({One, Two});
+            ADD_FAILURE() << C.StallAfter;
+        } catch (const EPortTimeout& E) {
+            EXPECT_EQ(E.Message(), "Error waiting for port response.\nafter " +
+                                       std::to_string(C.StallAfter + 1) + " of " + std::to_string(Total) +
+                                       " bytes (" + C.File + ")");
+        }
+    }
+}
+
 TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized)
 {
     TSimulatedUnit Absent(0x378, TSimMode::Absent);
