@@ -59,7 +59,7 @@ public:
             for (const TOptionSpec& Spec : Options)
                 if (Spec.SingleDash && !IsValue && !Rewritten &&
                     (Word == "-" + Spec.Name || Word.rfind("-" + Spec.Name + "=", 0) == 0)) {
-                    Word.insert(0, "-");
+                    Word = "-" + Word;
                     Rewritten = true;
                 }
             FWords.push_back(std::move(Word));
