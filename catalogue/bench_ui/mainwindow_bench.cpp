@@ -112,7 +112,8 @@ double StartSeconds(const std::string& Directory)
         TClock::time_point At{};
         bool eventFilter(QObject*, QEvent* E) override
         {
-            if (E->type() == QEvent::Paint && FMain->Settled() && At == TClock::time_point{}) At = TClock::now();
+            if (E->type() == QEvent::Paint && FMain->Settled() && At == TClock::time_point{})
+                At = TClock::now();
             return false;
         }
     } Shown;
@@ -151,7 +152,11 @@ void BM_StartBesideList(benchmark::State& State)
     State.counters["start_per_list_and_paint"] = Start / (List + Empty);
     StartSeconds(CatalogueDirs.at(SmallCatalogue));
 }
-BENCHMARK(BM_StartBesideList)->Arg(SmallCatalogue)->Arg(LargeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartBesideList)
+    ->Arg(SmallCatalogue)
+    ->Arg(LargeCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The two take turns in every iteration, so that both see the same machine.
 void BM_RebuildBesideList(benchmark::State& State)
@@ -171,7 +176,11 @@ void BM_RebuildBesideList(benchmark::State& State)
         benchmark::Counter(RebuildSeconds * 1000, benchmark::Counter::kAvgIterations);
     State.counters["rebuild_per_list"] = RebuildSeconds / ListTime;
 }
-BENCHMARK(BM_RebuildBesideList)->Arg(SmallCatalogue)->Arg(LargeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_RebuildBesideList)
+    ->Arg(SmallCatalogue)
+    ->Arg(LargeCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 // What the window holds for each catalogue row: its heap with the large catalogue shown, less
 // its heap with an empty directory shown.

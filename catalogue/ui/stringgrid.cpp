@@ -77,7 +77,8 @@ bool TGridRows::Valid(int Row, int Col) const
     return Row >= 0 && std::size_t(Row) < FRows.size() && Col >= 0 && Col < Columns;
 }
 
-template <class T> T* TGridRows::Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count)
+template <class T>
+T* TGridRows::Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count)
 {
     if (Count > Size || !Slot) Slot = Count ? static_cast<T*>(FStore.Take(Count * sizeof(T))) : nullptr;
     if (Count) std::memcpy(Slot, Data, Count * sizeof(T));

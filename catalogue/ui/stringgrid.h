@@ -60,7 +60,8 @@ private:
     TStore FStore;
     bool Valid(int Row, int Col = 0) const;
     // Room for Count elements of T in Slot, reusing its memory when the new value fits.
-    template <class T> T* Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count);
+    template <class T>
+    T* Place(T*& Slot, std::uint32_t& Size, const T* Data, std::size_t Count);
     void Compact();
 };
 
