@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "stringgrid.h"
 
+#include "gridaccessible.h"
+
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
 #include <cstring>
 
+#include "base/escape.h"
 #include "frontend/bevel.h"
 #include "frontend/theme.h"
 
@@ -30,6 +36,28 @@ protected:
 };
 
 QString Shown(QString Text) { return Text.replace(QChar(0), QLatin1Char(' ')); }
+
+// A tooltip is cut by the screen's edge, and a name has no blanks to wrap at: the text is broken
+// into lines that fit Width, never inside a character. Qt would read a first line that looks
+// like markup as rich text, so such a text goes as rich text with the markup escaped.
+QString TipFitting(const QString& Text, int Width)
+{
+    const QFontMetrics Metrics(QToolTip::font());
+    QStringList Lines{QString()};
+    for (qsizetype I = 0; I < Text.size();) {
+        const qsizetype Length = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+        const QString Piece = Text.mid(I, Length);
+        if (!Lines.last().isEmpty() && Metrics.horizontalAdvance(Lines.last() + Piece) > Width)
+            Lines << QString();
+        Lines.last() += Piece;
+        I += Length;
+    }
+    QString Plain = Lines.join(QLatin1Char('\n'));
+    if (!Qt::mightBeRichText(Plain)) return Plain;
+    for (QString& Line : Lines) Line = Line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre\">") + Lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
 
 } // namespace
 
@@ -225,6 +253,7 @@ private:
 TStringGrid::TStringGrid(QWidget* Parent)
     : QTableView(Parent), FRows(new TGridRows(this)), FHeader(new TGridHeaderStrip(this))
 {
+    InstallGridAccessibleFactory();
     setModel(FRows);
     setItemDelegate(new TGridDelegate(this));
     verticalHeader()->hide();
@@ -299,10 +328,33 @@ QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIn
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
+// The table view would name the cells by the plain model's rows and columns; the grid's
+// accessible table leaves the fixed row out, so the grid tells of its cells itself.
 void TStringGrid::selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected)
 {
-    QTableView::selectionChanged(Selected, Deselected);
+    QAbstractItemView::selectionChanged(Selected, Deselected);
+    if (QAccessible::isActive()) {
+        Announce(QAccessible::SelectionRemove, Deselected.indexes().value(0));
+        Announce(QAccessible::SelectionAdd, Selected.indexes().value(0));
+    }
     KeepOneRowSelected();
+}
+
+void TStringGrid::currentChanged(const QModelIndex& Current, const QModelIndex& Previous)
+{
+    if (QAccessible::isActive()) Announce(QAccessible::Focus, Current);
+    QAbstractItemView::currentChanged(Current, Previous);
+}
+
+void TStringGrid::Announce(QAccessible::Event Event, const QModelIndex& Index)
+{
+    if (!Index.isValid()) return;
+    const auto* Table = dynamic_cast<TGridAccessible*>(QAccessible::queryAccessibleInterface(this));
+    const int Child = Table ? Table->ChildIndex(Index.row(), Index.column()) : -1;
+    if (Child < 0) return;
+    QAccessibleEvent E(this, Event);
+    E.setChild(Child);
+    QAccessible::updateAccessibility(&E);
 }
 
 void TStringGrid::KeepOneRowSelected()
@@ -377,19 +429,36 @@ QString TStringGrid::ShownText(int Row, int Col) const { return Shown(Cell(Col, 
 bool TStringGrid::viewportEvent(QEvent* E)
 {
     if (E->type() != QEvent::ToolTip) return QTableView::viewportEvent(E);
-    // A text cut by its column (an error row's message) can still be read in full.
     const auto* Help = static_cast<QHelpEvent*>(E);
     const QModelIndex Index = indexAt(Help->pos());
-    const QString Text = Index.isValid() ? ShownText(Index.row(), Index.column()) : QString();
     const QRect Shown = visualRect(Index) & viewport()->rect();
-    const int Margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    if (!Text.isEmpty() && fontMetrics().horizontalAdvance(Text.trimmed()) + Margins > Shown.width()) {
-        QToolTip::showText(Help->globalPos(), Text.trimmed(), viewport(), Shown);
-    } else {
+    // The real name where the capitals hide it; else a text cut by its column (an error row's
+    // message), so that it can still be read in full.
+    QString Text = Index.isValid() && Index.column() == 0 ? RealNameTip(Index.row()) : QString();
+    if (Text.isEmpty() && Index.isValid()) {
+        const QString Cut = ShownText(Index.row(), Index.column()).trimmed();
+        const int Margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        if (fontMetrics().horizontalAdvance(Cut) + Margins > Shown.width()) Text = Cut;
+    }
+    if (Text.isEmpty()) {
         QToolTip::hideText();
         E->ignore();
+        return true;
     }
+    const QScreen* Screen = QGuiApplication::screenAt(Help->globalPos());
+    if (!Screen) Screen = screen();
+    // Room for the tooltip's frame and margins on both sides.
+    const int Width = Screen->availableGeometry().width() - 16;
+    QToolTip::showText(Help->globalPos(), TipFitting(Text, Width), viewport(), Shown);
     return true;
+}
+
+QString TStringGrid::RealNameTip(int Row) const
+{
+    const std::string Name = RowFileName(Row);
+    if (Name.empty()) return {};
+    const QString Real = QString::fromStdString(EscapeName(Name));
+    return Real == Cell(0, Row) ? QString() : Real;
 }
 
 QString TStringGrid::Cell(int Col, int Row) const { return FRows->Text(Row, Col); }

@@ -2,6 +2,7 @@
 #pragma once
 // The catalogue grid of the main window.
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QTableView>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,9 @@ public:
     QString ShownText(int Row, int Col) const;
     std::string RowFileName(int Row) const; // real name of the file the row shows
     bool RowError(int Row) const;           // the row's file could not be read
+    // The row's real name, escaped as skarvello-cli list prints it, where it is not what the
+    // file-name cell shows; empty where it is.
+    QString RealNameTip(int Row) const;
 
     int rowCount() const;
     int columnCount() const;
@@ -104,6 +108,7 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
                                                          const QEvent* Event) const override;
     void selectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected) override;
+    void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
     void updateGeometries() override;
     void scrollContentsBy(int Dx, int Dy) override;
     void paintEvent(QPaintEvent* E) override;
@@ -118,4 +123,6 @@ private:
     void PlaceHeader();
     void KeepOneRowSelected();
     void KeepTopRowWhole();
+    // Tells a screen reader about a cell by its place in the grid's accessible table.
+    void Announce(QAccessible::Event Event, const QModelIndex& Index);
 };

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWindow>
 #include <filesystem>
 #include <thread>
@@ -690,6 +691,108 @@ private slots:
         QCOMPARE(Tip(1, 1), QString());
         QCOMPARE(Tip(2, 1), Error);
         QToolTip::hideText();
+    }
+
+    void gridTooltipsTellTheRealNameAndFitTheScreen()
+    {
+        const std::string Long = std::string(211, 'a') + ".v64";
+        const struct {
+            QString Shown;
+            std::string Real;
+            QString Tip; // as read; empty for none
+        } Cases[] = {
+            {"UPPER.V64", "UPPER.V64", ""},
+            {"UPPER.V64", "upper.v64", "upper.v64"},
+            {"\uFFFDT\uFFFD.V64", "\xE9t\xE9.v64", "\\xE9t\\xE9.v64"},
+            {"TAB\t.V64", "tab\t.v64", "tab\\x09.v64"},
+            // Markup in a name is shown as it is, never rendered.
+            {"<B>X</B>.V64", "<b>x</b>.v64", "<b>x</b>.v64"},
+            {QString::fromStdString(Long).toUpper(), Long, QString::fromStdString(Long)},
+        };
+        TGridFixture F(int(std::size(Cases)));
+        QVERIFY(QTest::qWaitForWindowActive(&F.Host));
+        TStringGrid* G = F.Grid;
+        for (int R = 1; R <= int(std::size(Cases)); ++R) {
+            G->SetCell(0, R, Cases[R - 1].Shown);
+            G->SetRowFileName(R, Cases[R - 1].Real);
+        }
+        const int ScreenWidth = F.Host.screen()->availableGeometry().width();
+        for (int R = 1; R <= int(std::size(Cases)); ++R) {
+            const QByteArray Where = QByteArray::fromStdString(Cases[R - 1].Real);
+            G->scrollTo(G->model()->index(R, 0));
+            const QPoint P = G->visualRect(G->model()->index(R, 0)).center();
+            QHelpEvent E(QEvent::ToolTip, P, G->viewport()->mapToGlobal(P));
+            QApplication::sendEvent(G->viewport(), &E);
+            const QString Raw = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QString Read =
+                Qt::mightBeRichText(Raw) ? QTextDocumentFragment::fromHtml(Raw).toPlainText() : Raw;
+            Read.remove(QLatin1Char('\n')).remove(QChar::LineSeparator);
+            QVERIFY2(Read == Cases[R - 1].Tip, Where + ": " + Read.toUtf8());
+            for (QWidget* W : QApplication::topLevelWidgets())
+                if (W->isVisible() && W->inherits("QTipLabel"))
+                    QVERIFY2(W->width() <= ScreenWidth, Where + " is wider than the screen");
+            QToolTip::hideText();
+        }
+    }
+
+    void gridIsATableToAScreenReader()
+    {
+        TStringGrid* G = FMain->StringGrid1;
+        QAccessibleInterface* Grid = QAccessible::queryAccessibleInterface(G);
+        QVERIFY(Grid);
+        QCOMPARE(Grid->role(), QAccessible::Table);
+        QAccessibleTableInterface* Table = Grid->tableInterface();
+        QVERIFY(Table);
+        QCOMPARE(Table->columnCount(), 3);
+        // The fixed row heads the columns; it is no row of the table.
+        QCOMPARE(Table->rowCount(), G->rowCount() - 1);
+        const QStringList Headers{" Filename", " Game Name", " Bits"};
+        for (int C = 0; C < 3; ++C) {
+            QCOMPARE(Table->columnDescription(C), Headers[C]);
+            QCOMPARE(Grid->child(C)->role(), QAccessible::ColumnHeader);
+            QCOMPARE(Grid->child(C)->text(QAccessible::Name), Headers[C]);
+        }
+        QCOMPARE(Grid->childCount(), 3 * (Table->rowCount() + 1));
+
+        for (int Row = 0; Row < Table->rowCount(); ++Row)
+            for (int C = 0; C < 3; ++C) {
+                QAccessibleInterface* Cell = Table->cellAt(Row, C);
+                QVERIFY(Cell);
+                QCOMPARE(Cell->role(), QAccessible::Cell);
+                QCOMPARE(Cell->text(QAccessible::Name), G->ShownText(Row + 1, C));
+                QAccessibleTableCellInterface* Place = Cell->tableCellInterface();
+                QCOMPARE(QList<int>({Place->rowIndex(), Place->columnIndex()}), QList<int>({Row, C}));
+                QCOMPARE(Place->columnHeaderCells().value(0)->text(QAccessible::Name), Headers[C]);
+                QCOMPARE(Grid->indexOfChild(Cell), 3 * (Row + 1) + C);
+                QCOMPARE(Grid->child(3 * (Row + 1) + C), Cell);
+                QCOMPARE(Grid->childAt(Cell->rect().center().x(), Cell->rect().center().y()), Cell);
+            }
+        QCOMPARE(Table->cellAt(0, 0)->text(QAccessible::Name), QString("ALPHA.V64"));
+        QCOMPARE(Grid->childAt(Grid->child(1)->rect().center().x(), Grid->child(1)->rect().center().y()),
+                 Grid->child(1));
+        // The real name, where the capitals hide it.
+        const int Latin = int(Column(G, 1).indexOf("LATIN NAME          "));
+        QCOMPARE(Table->cellAt(Latin, 0)->text(QAccessible::Description), QString("\\xE9t\\xE9.v64"));
+
+        // The selection is the grid's row, either way.
+        G->selectRow(2);
+        QCOMPARE(Table->selectedRows(), QList<int>({1}));
+        QVERIFY(Table->cellAt(1, 2)->tableCellInterface()->isSelected());
+        QVERIFY(Table->cellAt(1, 0)->state().selected);
+        QVERIFY(!Table->cellAt(0, 0)->state().selected);
+        QVERIFY(Table->selectRow(0));
+        QCOMPARE(G->Row(), 1);
+        QVERIFY(!Table->selectRow(Table->rowCount()));
+        QVERIFY(!Table->unselectRow(0));
+        QCOMPARE(G->Row(), 1);
+
+        // A new listing's rows, and none of the old.
+        Choose(FMain->FilterComboBox1, 5);
+        QCOMPARE(Table->rowCount(), G->rowCount() - 1);
+        QCOMPARE(Table->cellAt(Table->rowCount() - 1, 0)->text(QAccessible::Name),
+                 G->ShownText(G->rowCount() - 1, 0));
+        Choose(FMain->FilterComboBox1, 0);
+        QVERIFY(!Table->cellAt(Table->rowCount(), 0));
     }
 
     void progressHandlerTexts()
