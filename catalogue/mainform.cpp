@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QPainter>
 #include <QShortcut>
 #include <filesystem>
@@ -74,6 +75,8 @@ TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFil
         DirectoryListBox1Change();
     };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
+    connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
+            [this] { Guarded([this] { Refresh(); }); });
     connect(SpeedButton1, &QAbstractButton::clicked, this,
             [this] { Guarded([this] { SpeedButton1Click(); }); });
     // The menu from the keyboard: Return or Space on "DD", or Alt+D anywhere in the window.
@@ -149,6 +152,16 @@ void TFMain::DirectoryListBox1Change()
 void TFMain::DriveComboBox1Change() { DirectoryListBox1->SetDrive(DriveComboBox1->Drive()); }
 
 void TFMain::FileListBox1Change() { ReadFileInformation(); }
+
+void TFMain::Refresh()
+{
+    if (!FSettled) return;
+    const std::string Selected = StringGrid1->RowFileName(StringGrid1->Row());
+    const int Top = StringGrid1->TopRow();
+    DirectoryListBox1->SetDirectory(DirectoryListBox1->Directory(), false);
+    FileListBox1->Reread();
+    StringGrid1->SelectFile(Selected, Top);
+}
 
 void TFMain::SpeedButton1Click()
 {
@@ -256,3 +269,4 @@ std::string TFMain::FileItem(int Index) const { return FileListBox1->Items().at(
 std::string TFMain::FileListDirectory() const { return FileListBox1->Directory(); }
 
 int TFMain::ClockSeconds() { return LocalClockSeconds(); }
+

@@ -47,6 +47,13 @@ public:
     // the window has first been painted.
     bool Settled() const { return FSettled; }
 
+    // Whether .z64 and .n64 images show their game names: they do when the preference sends
+    // them in the unit's order. A change shows with the next listing.
+    bool ConvertedNames = false;
+    // Reads the current directory again, as F5 does: the tree's subdirectories and the
+    // catalogue, the selected file's row selected again where the file is still listed.
+    void Refresh();
+
     std::string DirectoryPrefix() const;
     // The directory the file list shows.
     std::string Directory() const;
@@ -72,6 +79,7 @@ public:
     std::string FileItem(int Index) const override;
     std::string FileListDirectory() const override;
     int ClockSeconds() override;
+    bool ReadsConvertedNames() const override { return ConvertedNames; }
 
 protected:
     void FormActivate() override;

@@ -56,7 +56,17 @@ std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offse
     }
 }
 
-void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row)
+// Where name character K is stored in an image of Order.
+std::size_t StoredIndex(TByteOrder Order, std::size_t K)
+{
+    switch (Order) {
+    case TByteOrder::Big: return K;        // the cartridge's own order
+    case TByteOrder::Little: return K ^ 3; // 32-bit words reversed
+    default: return K ^ 1;                 // the unit's: the bytes of each 16-bit word exchanged
+    }
+}
+
+void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row, TNameOrders Orders)
 {
     TReadOnlyFile File(DirFd, Name);
 
@@ -73,10 +83,12 @@ void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row)
     std::array<unsigned char, NameLength> Stored;
     std::size_t StoredLength = ReadAt(File.Fd(), Stored.data(), Stored.size(), NameOffset);
 
-    if (Order == TByteOrder::Unit) {
+    const bool Converted =
+        Orders == TNameOrders::Converted && (Order == TByteOrder::Big || Order == TByteOrder::Little);
+    if (Order == TByteOrder::Unit || Converted) {
         char Name[NameLength];
         for (std::size_t K = 0; K < NameLength; ++K) {
-            std::size_t From = K ^ 1;
+            std::size_t From = StoredIndex(Order, K);
             Name[K] = From < StoredLength ? static_cast<char>(Stored[From]) : MissingNameByte;
         }
         Row.GameNameText = Cp1252UpperText(std::string_view(Name, NameLength));
@@ -88,11 +100,12 @@ void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row)
     Row.Order = Order;
 }
 
-TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts)
+TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts,
+                      TNameOrders Orders)
 {
     TCatalogueRow Row;
     try {
-        ProbeOpenedFile(DirFd, Name, Row);
+        ProbeOpenedFile(DirFd, Name, Row, Orders);
     } catch (const EInOutError& E) {
         return ErrorRow(ListedName, E.ErrorCode, Texts);
     }
@@ -152,12 +165,12 @@ TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts)
     return Row;
 }
 
-TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts)
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts, TNameOrders Orders)
 {
-    return ProbeAt(DirFd, ListedName, ListedName, Texts);
+    return ProbeAt(DirFd, ListedName, ListedName, Texts, Orders);
 }
 
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
 {
-    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName, TRowTexts::All);
+    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName, TRowTexts::All, TNameOrders::UnitOnly);
 }

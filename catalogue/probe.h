@@ -20,12 +20,17 @@ struct TCatalogueRow {
 // The window shows all three texts; list prints the real name and has no use for the capitals.
 enum class TRowTexts { All, WithoutFileName };
 
+// Whose game names are read: only images in the unit's order, or also those in the cartridge's
+// and the 32-bit little-endian order, which are delivered converted when the user asks for it.
+enum class TNameOrders { UnitOnly, Converted };
+
 // ListedName: the file's real name as listed (raw bytes, no directory).
 // DirectoryPrefix: the directory ending in exactly one '/'. Never throws for I/O errors:
 // they show in the row.
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix);
 // The same with ListedName opened relative to the open directory DirFd.
-TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts = TRowTexts::All);
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts = TRowTexts::All,
+                             TNameOrders Orders = TNameOrders::UnitOnly);
 
 // The row of a file that could not be probed, for the system's error code Code.
 TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts = TRowTexts::All);

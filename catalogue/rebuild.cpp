@@ -113,6 +113,7 @@ void ReadFileInformation(TCatalogueView& View)
         }
     }
     const bool Scaled = State.lastIndex > BarLimit;
+    const TNameOrders Orders = View.ReadsConvertedNames() ? TNameOrders::Converted : TNameOrders::UnitOnly;
     for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
         const std::int64_t I = State.i;
         View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
@@ -128,8 +129,8 @@ void ReadFileInformation(TCatalogueView& View)
         View.UpdateStatusBar();
 
         const std::string Name = View.FileItem(static_cast<int>(I));
-        const TCatalogueRow Row =
-            Directory ? ProbeImageFile(Directory->Fd(), Name) : ErrorRow(Name, DirectoryError);
+        const TCatalogueRow Row = Directory ? ProbeImageFile(Directory->Fd(), Name, TRowTexts::All, Orders)
+                                            : ErrorRow(Name, DirectoryError);
         const int R = static_cast<int>(I) + 1;
         View.SetCell(0, R, Row.FileNameText);
         View.SetCell(1, R, Row.GameNameText);

@@ -30,6 +30,9 @@ public:
     virtual std::string FileListDirectory() const = 0;
     // The local wall-clock time's seconds field, 0 to 59.
     virtual int ClockSeconds() = 0;
+    // Whether images in the cartridge's and the 32-bit little-endian order show their names,
+    // read in their own order, instead of "ILLEGAL NAME".
+    virtual bool ReadsConvertedNames() const = 0;
 };
 
 // The directory as a prefix for a listed name: exactly one '/' between them.

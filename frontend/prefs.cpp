@@ -220,6 +220,7 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     OtherPortShown();
     ComboBox1->setEnabled(RadioButton3->isChecked());
     CheckBox2->setChecked(Stored.ConvertToUnitOrder);
+    if (FMain) FMain->ConvertedNames = Stored.ConvertToUnitOrder;
     FLoading = false;
 }
 
@@ -280,6 +281,11 @@ void TFPrefs::CheckBox2Click()
     if (FLoading) return;
     auto S = OpenSettings();
     S->setValue(QStringLiteral("ConvertToUnitOrder"), CheckBox2->isChecked());
+    // The .z64 and .n64 images' names come or go with the conversion.
+    if (FMain) {
+        FMain->ConvertedNames = CheckBox2->isChecked();
+        FMain->Refresh();
+    }
 }
 
 void TFPrefs::OtherPortShown()

@@ -43,6 +43,7 @@ public:
     std::string FileItem(int Index) const override { return Images.Names[static_cast<std::size_t>(Index)]; }
     std::string FileListDirectory() const override { return Images.Path; }
     int ClockSeconds() override { return LocalClockSeconds(); }
+    bool ReadsConvertedNames() const override { return false; }
 
 private:
     const TImageDirectory& Images;

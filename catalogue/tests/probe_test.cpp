@@ -88,6 +88,37 @@ TEST(ProbeSize, TwoReadsWhateverTheLength)
     ::close(DirFd);
 }
 
+// An image shows the same name whichever order it is in, once its conversion is asked for;
+// without it only the unit's order has a name. A name cut short keeps its 20 characters.
+TEST(ProbeName, ConvertedOrdersReadTheNameInTheirOwnOrder)
+{
+    TScratchDir Dir;
+    const int DirFd = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(DirFd, 0);
+    const struct {
+        TByteOrder Order;
+        std::size_t Size;
+        const char* UnitOnly;
+        const char* Converted;
+    } Cases[] = {
+        {TByteOrder::Unit, 64, "MIXED CASE NAME     ", "MIXED CASE NAME     "},
+        {TByteOrder::Big, 64, "ILLEGAL NAME", "MIXED CASE NAME     "},
+        {TByteOrder::Little, 64, "ILLEGAL NAME", "MIXED CASE NAME     "},
+        {TByteOrder::Big, 40, "ILLEGAL NAME", "MIXED CA            "},
+        {TByteOrder::Little, 40, "ILLEGAL NAME", "MIXED CA            "},
+        {TByteOrder::Other, 64, "ILLEGAL NAME", "ILLEGAL NAME"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(ByteOrderName(C.Order)) + " " + std::to_string(C.Size));
+        Dir.Write("g.z64", MakeImage(C.Order, "Mixed Case Name     ", C.Size));
+        EXPECT_EQ(ProbeImageFile(DirFd, "g.z64").GameNameText, Latin(C.UnitOnly));
+        const TCatalogueRow Row = ProbeImageFile(DirFd, "g.z64", TRowTexts::All, TNameOrders::Converted);
+        EXPECT_EQ(Row.GameNameText, Latin(C.Converted));
+        EXPECT_EQ(Row.Order, C.Order);
+    }
+    ::close(DirFd);
+}
+
 TEST(ProbeName, SwappedNameIsRecoveredWithBlanksKept)
 {
     TScratchDir Dir;

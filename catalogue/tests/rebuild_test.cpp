@@ -34,6 +34,7 @@ public:
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
     std::map<int, bool> Errors;
+    bool ConvertedNames = false;
     std::vector<int> Positions;
 
     void SetPanelText(int Index, const QString& Text) override
@@ -80,6 +81,7 @@ public:
     }
     // Not in the log: the order of calls it pins is the rebuild's texts.
     void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
+    bool ReadsConvertedNames() const override { return ConvertedNames; }
     int FileCount() const override { return static_cast<int>(Files.size()); }
     std::string FileItem(int Index) const override { return Files.at(static_cast<std::size_t>(Index)); }
     std::string FileListDirectory() const override { return Directory; }
@@ -226,6 +228,26 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
               (std::map<int, bool>{{1, false}, {2, true}, {3, false}, {4, true}, {5, true}, {6, false}}));
     EXPECT_EQ(View.Panels[4], Q("6 Files "));
     EXPECT_EQ(View.Panels[2], Q("100 % "));
+}
+
+// The view's preference decides whether .z64 and .n64 images show their names.
+TEST(ReadFileInformation, ConvertedImagesShowTheirNamesWhenTheViewAsks)
+{
+    TScratchDir Dir;
+    Dir.Write("big.z64", MakeImage(TByteOrder::Big, "Cartridge Order     "));
+    Dir.Write("little.n64", MakeImage(TByteOrder::Little, "Word Order          "));
+    for (const bool Converted : {false, true}) {
+        SCOPED_TRACE(Converted);
+        TRecordingView View;
+        View.Directory = Dir.Path();
+        View.Files = {"big.z64", "little.n64"};
+        View.LogCalls = false;
+        View.ConvertedNames = Converted;
+        ReadFileInformation(View);
+        EXPECT_EQ(View.Row(1)[1], Q(Converted ? "CARTRIDGE ORDER     " : "ILLEGAL NAME"));
+        EXPECT_EQ(View.Row(2)[1], Q(Converted ? "WORD ORDER          " : "ILLEGAL NAME"));
+        EXPECT_EQ(View.Errors, (std::map<int, bool>{{1, false}, {2, false}}));
+    }
 }
 
 TEST(ReadFileInformation, DirectoryDeeperThanAPathMayBeLong)

@@ -150,6 +150,11 @@ void TFileListBox::SetDirectory(const std::string& Directory)
     if (Directory != FDirectory) Read(Directory, FMask);
 }
 
+void TFileListBox::Reread()
+{
+    if (!FDirectory.empty()) Read(FDirectory, FMask);
+}
+
 void TFileListBox::SetMask(const std::string& Mask)
 {
     if (Mask == FMask) return;

@@ -36,6 +36,8 @@ public:
     // Each re-reads when the value differs; a failed read raises and keeps the previous listing.
     void SetDirectory(const std::string& Directory);
     void SetMask(const std::string& Mask);
+    // Reads the directory in force again, whether or not anything seems to have changed.
+    void Reread();
 
 private:
     std::string FDirectory;

@@ -492,6 +492,23 @@ void TStringGrid::SetFixedRows(int Rows)
     FHeader->update();
 }
 
+int TStringGrid::TopRow() const { return std::max(rowAt(0), FFixedRows); }
+
+void TStringGrid::SelectFile(const std::string& RealName, int Top)
+{
+    if (RealName.empty()) return;
+    for (int R = FFixedRows; R < rowCount(); ++R) {
+        if (FRows->RealName(R) != RealName) continue;
+        // The rows are laid out once the event loop runs; the scroll range needs them now.
+        executeDelayedItemsLayout();
+        if (Top >= FFixedRows && Top < rowCount()) scrollTo(FRows->index(Top, 0), PositionAtTop);
+        setCurrentCell(R, 0);
+        selectRow(R);
+        scrollTo(FRows->index(R, 0));
+        return;
+    }
+}
+
 void TStringGrid::SetCell(int Col, int Row, const QString& Text)
 {
     FRows->SetText(Row, Col, Text);

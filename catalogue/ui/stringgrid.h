@@ -92,6 +92,11 @@ public:
 
     void SetRowCount(int Rows);  // below 1 counts as 1
     void SetFixedRows(int Rows); // selects row 1 and scrolls to the top
+    // The row shown at the top of the body.
+    int TopRow() const;
+    // Selects the row of the file RealName with the body scrolled to Top as far as that shows
+    // the row; leaves the selection as it is where no row has that file.
+    void SelectFile(const std::string& RealName, int Top);
     int FixedRows() const { return FFixedRows; }
     void SetCell(int Col, int Row, const QString& Text);
     void SetRowFileName(int Row, const std::string& RealName);

@@ -873,6 +873,88 @@ private slots:
         FMain->DirectoryListBox1->SetDirectory(Dir.Path());
     }
 
+    void f5ReadsTheDirectoryAgainAndKeepsTheSelectedFile()
+    {
+        TStringGrid* G = FMain->StringGrid1;
+        auto RowOf = [&](const std::string& Name) {
+            for (int R = 1; R < G->rowCount(); ++R)
+                if (G->RowFileName(R) == Name) return R;
+            return -1;
+        };
+        auto F5 = [] { QTest::keyClick(FMain->windowHandle(), Qt::Key_F5); };
+        FMain->StringGrid1->setFocus();
+        G->selectRow(RowOf("bravo.jap"));
+        Dir.Write("charlie.v64", MakeImage(TByteOrder::Unit, "THIRD GAME          ", 68));
+        const std::string Later = Dir.MakeDirectory("later");
+        F5();
+        QCOMPARE(Column(G, 0).mid(0, 3), QStringList({"ALPHA.V64", "BRAVO.JAP", "CHARLIE.V64"}));
+        QCOMPARE(G->RowFileName(G->Row()), std::string("bravo.jap"));
+        QVERIFY(FindItem(FMain->DirectoryListBox1, Later) >= 0);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done..."));
+
+        // The selected file deleted: the grid starts again at its first row.
+        G->selectRow(RowOf("charlie.v64"));
+        std::filesystem::remove(Dir.File("charlie.v64"));
+        std::filesystem::remove(Later);
+        F5();
+        QCOMPARE(RowOf("charlie.v64"), -1);
+        QCOMPARE(G->Row(), 1);
+        QCOMPARE(FindItem(FMain->DirectoryListBox1, Later), -1);
+
+        // A directory gone since: reported, and the listing stays.
+        const std::string Vanishing = Dir.MakeDirectory("vanishing");
+        FMain->DirectoryListBox1->SetDirectory(Vanishing);
+        std::filesystem::remove(Vanishing);
+        F5();
+        QCOMPARE(Reports.size(), 1);
+        QCOMPARE(FMain->Directory(), Vanishing);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
+    }
+
+    void f5KeepsTheSelectedRowInViewAmongManyFiles()
+    {
+        TScratchDir Many;
+        for (int I = 0; I < 60; ++I)
+            Many.Write("game" + std::to_string(100 + I) + ".v64",
+                       MakeImage(TByteOrder::Unit, "MANY                ", 68));
+        TStringGrid* G = FMain->StringGrid1;
+        FMain->DirectoryListBox1->SetDirectory(Many.Path());
+        G->setFocus();
+        QTest::keyClick(FMain->windowHandle(), Qt::Key_End);
+        for (int I = 0; I < 5; ++I) QTest::keyClick(FMain->windowHandle(), Qt::Key_Up);
+        QCoreApplication::processEvents();
+        const int Top = G->rowAt(0), Row = G->Row();
+        QCOMPARE(G->RowFileName(Row), std::string("game154.v64"));
+        Many.Write("game099.v64", MakeImage(TByteOrder::Unit, "FIRST               ", 68));
+        QTest::keyClick(FMain->windowHandle(), Qt::Key_F5);
+        QCoreApplication::processEvents();
+        // The body stays scrolled where it was, and the selected file is selected and shown.
+        QCOMPARE(G->RowFileName(G->Row()), std::string("game154.v64"));
+        QCOMPARE(G->rowAt(0), Top);
+        const int Y = G->rowViewportPosition(G->Row());
+        QVERIFY(Y >= 0 && Y + G->rowHeight(G->Row()) <= G->viewport()->height());
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
+    }
+
+    void convertedImagesShowTheirNamesWhileTheConversionIsOn()
+    {
+        Dir.Write("cart.z64", MakeImage(TByteOrder::Big, "Cartridge Order     ", 68));
+        Dir.Write("word.n64", MakeImage(TByteOrder::Little, "Word Order          ", 68));
+        Choose(FMain->FilterComboBox1, 5);
+        auto Names = [] {
+            const QStringList Files = Column(FMain->StringGrid1, 0), Games = Column(FMain->StringGrid1, 1);
+            return QStringList({Games[Files.indexOf("CART.Z64")], Games[Files.indexOf("WORD.N64")]});
+        };
+        QCOMPARE(Names(), QStringList({"ILLEGAL NAME", "ILLEGAL NAME"}));
+        FPrefs->CheckBox2->setChecked(true);
+        QCOMPARE(Names(), QStringList({"CARTRIDGE ORDER     ", "WORD ORDER          "}));
+        FPrefs->CheckBox2->setChecked(false);
+        QCOMPARE(Names(), QStringList({"ILLEGAL NAME", "ILLEGAL NAME"}));
+        std::filesystem::remove(Dir.File("cart.z64"));
+        std::filesystem::remove(Dir.File("word.n64"));
+        Choose(FMain->FilterComboBox1, 0);
+    }
+
     void failedFilterReReadLeavesTheSelectorOnTheMaskInForce()
     {
         const std::string Vanishing = Dir.File("vanishing");
