@@ -194,11 +194,9 @@ QString PrimaryKey(const QString& Shown)
     return Key.toCaseFolded();
 }
 
-// The wanted names of Directory's entries of one type, dot names left out, in file-name order.
-// Links are followed: a link to an entry of the type counts, a dangling one does not.
-template <class TWanted>
-TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, mode_t StatType,
-                       TWanted Wanted)
+// Every entry of Directory but the dot names, in the directory's order: Visit(DirFd, Entry).
+template <class TVisit>
+void ForEachEntry(const std::string& Directory, TVisit Visit)
 {
     std::optional<TDirectory> Dir;
     try {
@@ -207,8 +205,6 @@ TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, m
         RaiseDirectoryError(E.ErrorCode, Directory);
     }
     int DirFd = ::dirfd(Dir->Handle);
-
-    TFileNames Names;
     for (;;) {
         errno = 0;
         const dirent* Entry = ::readdir(Dir->Handle);
@@ -216,16 +212,29 @@ TFileNames ListEntries(const std::string& Directory, unsigned char DirentType, m
             if (errno != 0) RaiseDirectoryError(errno, Directory);
             break;
         }
-        if (Entry->d_name[0] == '.') continue;
-        const std::string_view Name(Entry->d_name);
-        if (!Wanted(Name)) continue;
-        if (Entry->d_type != DirentType) {
-            if (Entry->d_type != DT_LNK && Entry->d_type != DT_UNKNOWN) continue;
-            struct stat St;
-            if (::fstatat(DirFd, Entry->d_name, &St, 0) != 0 || (St.st_mode & S_IFMT) != StatType) continue;
-        }
-        Names.Add(Name);
+        if (Entry->d_name[0] != '.') Visit(DirFd, Entry);
     }
+}
+
+// The entry's type as stat gives it (S_IFREG, S_IFDIR, ...), links followed; 0 for a dangling
+// link. The directory's own record answers without a system call where it can.
+mode_t EntryType(int DirFd, const dirent* Entry)
+{
+    if (Entry->d_type != DT_LNK && Entry->d_type != DT_UNKNOWN) return DTTOIF(Entry->d_type);
+    struct stat St;
+    return ::fstatat(DirFd, Entry->d_name, &St, 0) == 0 ? St.st_mode & S_IFMT : 0;
+}
+
+// The wanted names of Directory's entries of one type, dot names left out, in file-name order.
+// Links are followed: a link to an entry of the type counts, a dangling one does not.
+template <class TWanted>
+TFileNames ListEntries(const std::string& Directory, mode_t Type, TWanted Wanted)
+{
+    TFileNames Names;
+    ForEachEntry(Directory, [&](int DirFd, const dirent* Entry) {
+        const std::string_view Name(Entry->d_name);
+        if (Wanted(Name) && EntryType(DirFd, Entry) == Type) Names.Add(Name);
+    });
     Names.Sort();
     return Names;
 }
@@ -342,8 +351,7 @@ std::vector<std::string> ParseMask(const std::string& Text)
 TFileNames ListFileNames(const std::string& Directory, const std::string& Mask)
 {
     const TCompiledMask Compiled(Mask);
-    return ListEntries(Directory, DT_REG, S_IFREG,
-                       [&](std::string_view Name) { return Compiled.Matches(Name); });
+    return ListEntries(Directory, S_IFREG, [&](std::string_view Name) { return Compiled.Matches(Name); });
 }
 
 std::vector<std::string> ListFiles(const std::string& Directory, const std::string& Mask)
@@ -353,5 +361,22 @@ std::vector<std::string> ListFiles(const std::string& Directory, const std::stri
 
 std::vector<std::string> ListSubdirectories(const std::string& Directory)
 {
-    return Strings(ListEntries(Directory, DT_DIR, S_IFDIR, [](std::string_view) { return true; }));
+    return Strings(ListEntries(Directory, S_IFDIR, [](std::string_view) { return true; }));
+}
+
+TDirectoryListing ListDirectory(const std::string& Directory, const std::string& Mask)
+{
+    const TCompiledMask Compiled(Mask);
+    TFileNames Files, Subdirectories;
+    ForEachEntry(Directory, [&](int DirFd, const dirent* Entry) {
+        const std::string_view Name(Entry->d_name);
+        const mode_t Type = EntryType(DirFd, Entry);
+        if (Type == S_IFDIR)
+            Subdirectories.Add(Name);
+        else if (Type == S_IFREG && Compiled.Matches(Name))
+            Files.Add(Name);
+    });
+    Files.Sort();
+    Subdirectories.Sort();
+    return {Strings(Files), Strings(Subdirectories)};
 }

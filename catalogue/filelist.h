@@ -79,3 +79,9 @@ std::vector<std::string> ListFiles(const std::string& Directory, const std::stri
 // The subdirectories of Directory (links to directories included, hidden ones left out), in
 // the same order; the same error when it cannot be read.
 std::vector<std::string> ListSubdirectories(const std::string& Directory);
+
+// What ListFiles and ListSubdirectories give, from a single read of the directory.
+struct TDirectoryListing {
+    std::vector<std::string> Files, Subdirectories;
+};
+TDirectoryListing ListDirectory(const std::string& Directory, const std::string& Mask);

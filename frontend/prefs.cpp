@@ -111,7 +111,10 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     Label2 = new QLabel(QStringLiteral("Choose the directory you want as default:"), TabSheet1);
     Label2->setGeometry(0, 0, 290, 13);
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    DriveComboBox1 = new TDriveComboBox(TabSheet1);
+    // The main window has just read the drives; the list reads them itself each time it opens.
+    DriveComboBox1 = new TDriveComboBox(TabSheet1, [Shared = true]() mutable {
+        return std::exchange(Shared, false) && FMain ? FMain->DriveComboBox1->Drives() : MountedDrives();
+    });
     DriveComboBox1->setGeometry(0, 16, 289, 19);
     auto* FieldStyle = new TFieldComboStyle(QStyleFactory::create(QStringLiteral("Windows")));
     FieldStyle->setParent(DriveComboBox1);
@@ -139,10 +142,6 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     ComboBox1->setGeometry(152, 80, 121, 21);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    for (const TFoundPort& Found : FindPorts())
-        ComboBox1->addItem(QString::fromStdString(FormatPortAddress(Found.Base)),
-                           QString::fromStdString(Found.Source));
-    ComboBox1->setCurrentIndex(-1);
     Label4 = new QLabel(TabSheet3);
     Label4->setGeometry(16, 106, 257, 13);
     // After the port choice: what is sent changes only when asked for.
@@ -198,16 +197,10 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
     DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
 
-    // The stored choices, or the built state when there are none.
+    // The stored choices, or the built state when there are none. The lists are filled when
+    // the window is first shown, so that nothing is read for them before the main window's
+    // first paint.
     const TStoredPrefs Stored = LoadPrefs();
-    const std::string Shown =
-        IsDirectory(Stored.DefaultDirectory) ? Stored.DefaultDirectory : CurrentDirectory();
-    try {
-        DirectoryListBox1->SetDirectory(Shown);
-    } catch (const std::exception&) {
-        // An unreadable directory leaves the list empty rather than the program unstarted.
-    }
-    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
     CheckBox1->setChecked(Stored.RememberLastDirectory);
     if (Stored.PortBase == LPT1Base) {
         RadioButton1->setChecked(true);
@@ -222,6 +215,47 @@ TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
     CheckBox2->setChecked(Stored.ConvertToUnitOrder);
     if (FMain) FMain->ConvertedNames = Stored.ConvertToUnitOrder;
     FLoading = false;
+}
+
+void TFPrefs::showEvent(QShowEvent* E)
+{
+    if (!FListed) {
+        FListed = true;
+        FillLists();
+    }
+    TForm::showEvent(E);
+}
+
+void TFPrefs::FillLists()
+{
+    const bool WasLoading = std::exchange(FLoading, true);
+    // A list already moved somewhere stays there.
+    if (DirectoryListBox1->Directory().empty()) {
+        const std::string Default = LoadPrefs().DefaultDirectory;
+        const std::string Shown = IsDirectory(Default) ? Default : CurrentDirectory();
+        const std::string Main = FMain ? FMain->DirectoryListBox1->Directory() : std::string();
+        // The main window's tree has read the subdirectories of its own directory already.
+        if (!Main.empty() && std::filesystem::path(Shown).lexically_normal() ==
+                                 std::filesystem::path(Main).lexically_normal()) {
+            DirectoryListBox1->ShowDirectory(Main, FMain->DirectoryListBox1->Subdirectories());
+        } else {
+            try {
+                DirectoryListBox1->SetDirectory(Shown);
+            } catch (const std::exception&) {
+                // An unreadable directory leaves the list empty rather than the window unshown.
+            }
+        }
+        DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+    }
+
+    const QString Typed = ComboBox1->currentText();
+    for (const TFoundPort& Found : FindPorts())
+        ComboBox1->addItem(QString::fromStdString(FormatPortAddress(Found.Base)),
+                           QString::fromStdString(Found.Source));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(Typed);
+    OtherPortShown();
+    FLoading = WasLoading;
 }
 
 void TFPrefs::FormActivate() { Group.HideAll(); }

@@ -79,6 +79,9 @@ protected:
 
 private:
     bool FLoading = true; // while the stored choices are put into the controls
+    bool FListed = false; // the directory and port lists have been filled
+    void showEvent(QShowEvent* E) override;
+    void FillLists();
     // The chosen port to the settings. An address that names no port is refused
     // with an error when Report is set (the user finished typing), and left alone otherwise.
     void PortChosen(bool Report = false);

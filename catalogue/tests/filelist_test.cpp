@@ -157,6 +157,30 @@ TEST(ListFiles, RegularFilesInCaseInsensitiveOrder)
     EXPECT_THAT(ListFiles(Dir.Path(), "*.jap"), ElementsAre());
 }
 
+// One read gives what the two listings give: links followed, dangling ones, pipes and hidden
+// entries left out, each list in the file-name order.
+TEST(ListDirectory, FilesAndSubdirectoriesOfOneRead)
+{
+    TScratchDir Dir;
+    for (const char* Name : {"b.v64", "A.V64", "readme.txt", ".hidden.v64", "target.bin"})
+        Dir.Write(Name, "x");
+    for (const char* Name : {"Sub", "folder.v64", ".hidden", "a dir"}) Dir.MakeDirectory(Name);
+    ASSERT_EQ(::symlink("target.bin", Dir.File("link.v64").c_str()), 0);
+    ASSERT_EQ(::symlink("missing.bin", Dir.File("dangling.v64").c_str()), 0);
+    ASSERT_EQ(::symlink("Sub", Dir.File("dirlink").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Dir.File("pipe.v64").c_str(), 0644), 0);
+    for (const char* Mask : {"*.v64", "*.*", "*.jap"}) {
+        SCOPED_TRACE(Mask);
+        const TDirectoryListing Listing = ListDirectory(Dir.Path(), Mask);
+        EXPECT_EQ(Listing.Files, ListFiles(Dir.Path(), Mask));
+        EXPECT_EQ(Listing.Subdirectories, ListSubdirectories(Dir.Path()));
+    }
+    EXPECT_THAT(ListDirectory(Dir.Path(), "*.v64").Files, ElementsAre("A.V64", "b.v64", "link.v64"));
+    EXPECT_THAT(ListDirectory(Dir.Path(), "*.v64").Subdirectories,
+                ElementsAre("a dir", "dirlink", "folder.v64", "Sub"));
+    EXPECT_THROW(ListDirectory(Dir.File("missing"), "*.v64"), EInOutError);
+}
+
 TEST(ListFiles, DirectoryDeeperThanAPathMayBeLong)
 {
     TScratchDir Dir;

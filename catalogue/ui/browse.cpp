@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <sys/stat.h>
 
 #include "base/exceptions.h"
@@ -136,9 +137,20 @@ std::string DriveOf(const std::vector<std::string>& Drives, const std::string& P
 
 // ---- file list
 
+void TFileListBox::Offer(const std::string& Directory, std::vector<std::string> Items)
+{
+    FOfferedDirectory = Directory;
+    FOfferedMask = FMask;
+    FOffered = std::move(Items);
+    FHasOffer = true;
+}
+
 void TFileListBox::Read(const std::string& Directory, const std::string& Mask)
 {
-    std::vector<std::string> Items = ListFiles(Directory, Mask);
+    const bool Offered =
+        std::exchange(FHasOffer, false) && FOfferedDirectory == Directory && FOfferedMask == Mask;
+    std::vector<std::string> Items = Offered ? std::move(FOffered) : ListFiles(Directory, Mask);
+    FOffered.clear();
     FDirectory = Directory;
     FMask = Mask;
     FItems = std::move(Items);
@@ -189,7 +201,13 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
     const std::string Dir = Normalise(Directory);
     std::vector<std::string> Subdirs;
     try {
-        Subdirs = ListSubdirectories(Dir);
+        if (FileList && Dir != FileList->Directory()) {
+            TDirectoryListing Listing = ListDirectory(Dir, FileList->Mask());
+            Subdirs = std::move(Listing.Subdirectories);
+            FileList->Offer(Dir, std::move(Listing.Files));
+        } else {
+            Subdirs = ListSubdirectories(Dir);
+        }
         if (Link && FileList) FileList->SetDirectory(Dir);
     } catch (...) {
         // The list still shows the directory in force; so does its highlight.
@@ -197,8 +215,15 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
         throw;
     }
 
+    ShowDirectory(Dir, std::move(Subdirs));
+}
+
+void TDirectoryListBox::ShowDirectory(const std::string& Directory, std::vector<std::string> Subdirs)
+{
+    const std::string Dir = Normalise(Directory);
     const bool Changed = Dir != FDirectory;
     FDirectory = Dir;
+    FSubdirectories = std::move(Subdirs);
     FDriveDirectories[Drive()] = Dir;
     clear();
     auto Add = [this](const std::string& Path, const QString& Text, int Level, bool Open) {
@@ -219,7 +244,7 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
         Path += "/" + Part;
         Current = Add(Path, DisplayFileName(Part), Level++, true);
     }
-    for (const std::string& Name : Subdirs) Add(Join(Dir, Name), DisplayFileName(Name), Level, false);
+    for (const std::string& Name : FSubdirectories) Add(Join(Dir, Name), DisplayFileName(Name), Level, false);
     setCurrentItem(Current);
     FDirectoryRow = row(Current);
     scrollToItem(Current);

@@ -38,11 +38,17 @@ public:
     void SetMask(const std::string& Mask);
     // Reads the directory in force again, whether or not anything seems to have changed.
     void Reread();
+    // Names of Directory just read with the mask in force, by whoever read the directory for
+    // another reason: the next SetDirectory to it takes them instead of reading it again.
+    void Offer(const std::string& Directory, std::vector<std::string> Items);
 
 private:
     std::string FDirectory;
     std::string FMask = DoctorFilesMask;
     std::vector<std::string> FItems;
+    std::string FOfferedDirectory, FOfferedMask;
+    std::vector<std::string> FOffered;
+    bool FHasOffer = false;
     void Read(const std::string& Directory, const std::string& Mask);
 };
 
@@ -59,9 +65,14 @@ public:
     std::function<void()> OnChange;
 
     const std::string& Directory() const { return FDirectory; }
-    // Reads the directory's subdirectories; raises and stays put when it cannot be read.
+    // Reads the directory's subdirectories; raises and stays put when it cannot be read. A
+    // file list that is to follow to a new directory gets its names from the same read.
     // Link: whether the file list is pointed at the new directory before OnChange.
     void SetDirectory(const std::string& Directory, bool Link = true);
+    // Shows Directory with subdirectories another list has just read, without reading it.
+    void ShowDirectory(const std::string& Directory, std::vector<std::string> Subdirectories);
+    // The subdirectories shown below the directory.
+    const std::vector<std::string>& Subdirectories() const { return FSubdirectories; }
     // The directory that item Row opens.
     std::string ItemPath(int Row) const;
     // The mount point that holds the directory.
@@ -72,6 +83,7 @@ public:
 
 private:
     std::string FDirectory;
+    std::vector<std::string> FSubdirectories;
     int FDirectoryRow = -1;
     std::map<std::string, std::string> FDriveDirectories;
     void OpenItem(QListWidgetItem* Item);

@@ -13,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QWindow>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +90,35 @@ void Choose(QComboBox* Box, int Index)
     Box->setCurrentIndex(Index);
     emit Box->activated(Index);
 }
+
+// The complete reads of a directory's entries (an open, at least one read of its entries, the
+// close) as the kernel reports them; opens of the directory that list nothing do not count.
+class TDirectoryReads {
+public:
+    explicit TDirectoryReads(const std::string& Directory) : Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(Fd, Directory.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE | IN_ONLYDIR);
+    }
+    ~TDirectoryReads() { ::close(Fd); }
+    int Count()
+    {
+        alignas(inotify_event) char Buffer[8192];
+        for (ssize_t N; (N = ::read(Fd, Buffer, sizeof Buffer)) > 0;)
+            for (char* P = Buffer; P < Buffer + N;) {
+                const auto* E = reinterpret_cast<const inotify_event*>(P);
+                P += sizeof(inotify_event) + E->len;
+                if (E->len != 0) continue; // an entry inside, not the directory
+                if (E->mask & IN_ACCESS) Listed = true;
+                if (E->mask & IN_CLOSE_NOWRITE) Reads += std::exchange(Listed, false);
+            }
+        return Reads;
+    }
+
+private:
+    int Fd;
+    int Reads = 0;
+    bool Listed = false;
+};
 
 struct TPaintCounter : QObject {
     int Paints = 0;
@@ -456,6 +486,41 @@ private slots:
         std::sort(Shown.end() - 3, Shown.end());
         QCOMPARE(Shown, Expected);
         QCOMPARE(L->ItemPath(L->currentRow()), Dir.Path());
+    }
+
+    void startReadsItsDirectoryOnceAndPreferencesShareIt()
+    {
+        TScratchDir Start;
+        Start.Write("one.v64", MakeImage(TByteOrder::Unit, "ONE                 ", 68));
+        Start.MakeDirectory("inner");
+        QVERIFY(::chdir(Start.Path().c_str()) == 0);
+        TDirectoryReads Reads(Start.Path());
+        {
+            TFMain W;
+            W.show();
+            QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
+            QCoreApplication::processEvents();
+            QCOMPARE(Column(W.StringGrid1, 0), QStringList({"ONE.V64"}));
+            QVERIFY(FindItem(W.DirectoryListBox1, Start.File("inner")) >= 0);
+            QCOMPARE(Reads.Count(), 1);
+            // F5 reads again, once for the tree and once for the file list.
+            QTest::keyClick(W.windowHandle(), Qt::Key_F5);
+            QCOMPARE(Reads.Count(), 3);
+        }
+        QVERIFY(::chdir(Dir.Path().c_str()) == 0);
+
+        // Preferences read nothing until shown, and then take the main window's subdirectories
+        // of the same directory.
+        TDirectoryReads Here(Dir.Path());
+        TFPrefs Prefs;
+        QCOMPARE(Here.Count(), 0);
+        Prefs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Prefs));
+        QCOMPARE(Here.Count(), 0);
+        QCOMPARE(Prefs.DirectoryListBox1->Directory(), Dir.Path());
+        QCOMPARE(Prefs.DirectoryListBox1->Subdirectories(), FMain->DirectoryListBox1->Subdirectories());
+        QVERIFY(!Prefs.DirectoryListBox1->Subdirectories().empty());
+        Prefs.hide();
     }
 
     void statusTextsAroundTheRebuild()

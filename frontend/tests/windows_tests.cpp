@@ -113,6 +113,16 @@ class TWindowsTests : public QObject {
     std::vector<TReceivedLine> Received() const { return ReceivedLines(Output); }
 
     // The window set as a run builds it, started in Start.
+    // The directory Preferences' list shows once the window is open, as a user finds it.
+    std::string ShownPrefsDirectory()
+    {
+        FPrefs->Show();
+        [&] { QVERIFY(WaitActive(FPrefs)); }();
+        const std::string Shown = FPrefs->DirectoryListBox1->Directory();
+        Click(FPrefs->label1);
+        return Shown;
+    }
+
     void Build(const std::string& Start)
     {
         QVERIFY(::chdir(Start.c_str()) == 0);
@@ -758,7 +768,9 @@ private slots:
         QVERIFY(!FPrefs->CheckBox1->isChecked());
         QVERIFY(FPrefs->RadioButton1->isChecked());
         QVERIFY(!FPrefs->RadioButton2->isChecked());
-        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Dir.Path());
+        // Nothing is read for the lists before the window is first shown.
+        QCOMPARE(FPrefs->DirectoryListBox1->count(), 0);
+        QCOMPARE(ShownPrefsDirectory(), Dir.Path());
         QCOMPARE(Cwd(), Dir.Path());
     }
 
@@ -997,7 +1009,7 @@ private slots:
         QCOMPARE(Cwd(), Expected);
         QCOMPARE(FMain->Directory(), Expected);
         QCOMPARE(FPrefs->CheckBox1->isChecked(), Remember);
-        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), DefaultIsOther ? Other : Dir.Path());
+        QCOMPARE(ShownPrefsDirectory(), DefaultIsOther ? Other : Dir.Path());
     }
 
     void AStoredDirectoryThatIsGoneLeavesTheRunWhereItIs()
@@ -1011,7 +1023,7 @@ private slots:
         Build(Other);
         QCOMPARE(Cwd(), Other);
         QCOMPARE(FMain->Directory(), Other);
-        QCOMPARE(FPrefs->DirectoryListBox1->Directory(), Other);
+        QCOMPARE(ShownPrefsDirectory(), Other);
         QVERIFY(Reports.isEmpty());
     }
 
