@@ -249,12 +249,7 @@ int RunSend(const TSendOptions& O)
     TRealPort RealPort;
     TPortIO& SimulatedPort = O.PaceNs > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
     TGameDoctor GameDoctor(O.Simulate ? SimulatedPort : RealPort);
-    if (O.Base == LPT1Base)
-        GameDoctor.SetPort(ppLPT1);
-    else if (O.Base == LPT2Base)
-        GameDoctor.SetPort(ppLPT2);
-    else
-        GameDoctor.SetBaseAddress(O.Base);
+    GameDoctor.SetBaseAddress(O.Base);
 
     GameDoctor.PortChoiceHint = CommandLinePortHint;
 

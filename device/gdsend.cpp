@@ -125,11 +125,17 @@ std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Fil
     return Opened;
 }
 
-TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base), FPort(ppLPT1) {}
+TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base) {}
+
+std::optional<TParallelPort> TGameDoctor::Port() const
+{
+    if (FHandshake.Base() == LPT1Base) return ppLPT1;
+    if (FHandshake.Base() == LPT2Base) return ppLPT2;
+    return std::nullopt;
+}
 
 void TGameDoctor::SetPort(TParallelPort Value)
 {
-    FPort = Value;
     if (Value == ppLPT1)
         FHandshake.SetBase(LPT1Base);
     else if (Value == ppLPT2)

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,11 @@ public:
 
     // SetPort and SetBaseAddress tell the port backend where the port now is
     // (TPortIO::BaseChanged), so a simulated unit moves with the choice.
-    TParallelPort Port() const { return FPort; }
+    // The port the base address is, when it is LPT1's or LPT2's; nothing for a card's.
+    std::optional<TParallelPort> Port() const;
+    // LPT1 or LPT2; any other value keeps the base as it is.
     void SetPort(TParallelPort Value);
-    // For printer-port cards at other addresses (PCI/PCIe): sets the base directly.
+    // Any base: LPT1's, LPT2's or a printer-port card's elsewhere (PCI/PCIe).
     void SetBaseAddress(std::uint16_t Value);
     std::uint16_t BaseAddress() const { return FHandshake.Base(); }
     // Another backend, told nothing: it stays where it was made.
@@ -90,7 +93,14 @@ public:
     std::string PortChoiceHint;
 
     // Every file is opened and checked before the port is touched: a refusal leaves the unit
-    // as it was. A time-out after the synchronisation says how far the transfer got.
+    // as it was. Each failure raises an Exception:
+    // - before the port: EFOpenError for a file that cannot be opened or is no regular file;
+    //   Exception for one too large, one that cannot be converted, or more than 255 files;
+    // - EPortTimeout when the unit does not answer; after the synchronisation its second line
+    //   says how far the transfer got;
+    // - EInterrupted when *StopFlag was set, with the bytes sent of the whole transfer;
+    // - EInOutError for a read that failed, Exception for a file that ended early or was
+    //   written while it was sent.
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
     // Files opened by OpenTransferFiles, each with ConvertToUnitOrder as it was then.
@@ -103,5 +113,4 @@ private:
     void SendHeader(std::int32_t Size, const std::string& Name);
 
     THandshake FHandshake;
-    TParallelPort FPort;
 };

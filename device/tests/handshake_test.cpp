@@ -222,23 +222,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitBounds,
                                          TWaitCase{"NegativeLimitClear", false, -5, 1, true, 0}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(Port, SetPortChoosesBaseAndDoesNoIO)
+// The port and the base address always agree, whichever of the two was set last.
+TEST(Port, SetPortAndBaseAddressAgreeAndDoNoIO)
 {
     TRecordingPort IO(Reads({0}));
     TGameDoctor GD(IO);
     EXPECT_EQ(GD.Port(), ppLPT1);
     EXPECT_EQ(GD.BaseAddress(), 0x378);
     const struct {
-        TParallelPort Value;
+        std::function<void(TGameDoctor&)> Choose;
+        std::optional<TParallelPort> Port;
         std::uint16_t Base;
-    } Steps[] = {{ppLPT2, 0x278}, {ppLPT1, 0x378}, {ppLPT2, 0x278}, {static_cast<TParallelPort>(7), 0x278}};
-    for (const auto& S : Steps) {
-        GD.SetPort(S.Value);
-        EXPECT_EQ(GD.Port(), S.Value);
-        EXPECT_EQ(GD.BaseAddress(), S.Base) << int{S.Value};
+    } Steps[] = {{[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278},
+                 {[](TGameDoctor& G) { G.SetPort(ppLPT1); }, ppLPT1, 0x378},
+                 {[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278},
+                 {[](TGameDoctor& G) { G.SetPort(static_cast<TParallelPort>(7)); }, ppLPT2, 0x278},
+                 {[](TGameDoctor& G) { G.SetBaseAddress(0xD010); }, std::nullopt, 0xD010},
+                 {[](TGameDoctor& G) { G.SetBaseAddress(0x378); }, ppLPT1, 0x378},
+                 {[](TGameDoctor& G) { G.SetBaseAddress(0xD010); }, std::nullopt, 0xD010},
+                 {[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278}};
+    for (std::size_t I = 0; I < std::size(Steps); ++I) {
+        Steps[I].Choose(GD);
+        EXPECT_EQ(GD.Port(), Steps[I].Port) << "step " << I;
+        EXPECT_EQ(GD.BaseAddress(), Steps[I].Base) << "step " << I;
     }
-    GD.SetBaseAddress(0xD010);
-    EXPECT_EQ(GD.BaseAddress(), 0xD010);
     EXPECT_TRUE(IO.Accesses.empty());
 }
 
