@@ -13,8 +13,10 @@ constexpr std::uint16_t LPT2Base = 0x278;
 inline constexpr const char* CommandLinePortHint =
     "give another address with --port (skarvello-cli ports lists the ports this machine has)";
 
-// 0x378 and 0x278; a card's base is a multiple of 4 from 0x100 to 0xFFF8 (its three registers
-// must fit below 0x10000, and the first page of addresses belongs to the board).
+// 0x378 and 0x278; a card's base is a multiple of 4 from 0x100 to 0xFFF8. The first page of
+// addresses belongs to the board; the limit is not the three registers used here (0xFFFC would
+// hold those) but a printer port's whole block of eight addresses, base to base+7 with the
+// EPP registers, which must end below 0x10000.
 bool IsValidPortBase(unsigned Value);
 
 // "lpt1", "lpt2" (any case) or a hexadecimal base with 0x; nothing when the text names no port.

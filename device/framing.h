@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The 11-byte name field for a path: the file name part upper-cased (ASCII only), its base
-// padded to 8 and the rest after the first dot appended, cut or padded to 11.
+// The 11-byte name field for a path: the file name part upper-cased (ASCII only); the part
+// before the first dot cut to 11 and padded to 8, the part after that dot (the dot itself
+// dropped) appended; the whole cut or padded with blanks to 11. "racer.v64" -> "RACER   V64".
 std::string PackFileName(const std::string& FileName);
 
 // Percent of a file sent after Position of Size bytes, as the progress events carry it.

@@ -26,8 +26,9 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases);
 // grant of that register was asked for (the status register, Base + 1, never is).
 int PortAccessError(std::uint16_t Address);
 
-// The report of a refused grant of the port at Base (Error: 0 for one not asked for at start):
-// the reason and what to do. It reads LockdownFile (by default the kernel's) to tell when
+// The report of a refused grant of the port at Base: the reason and what to do. Error is the
+// errno of the refusal, or 0 for a port not asked for at start; mind that this 0 is
+// PortAccessError's -1, not its 0 (granted), since a granted port has no report. It reads LockdownFile (by default the kernel's) to tell when
 // a lockdown is the cause.
 std::string PortRefusalMessage(std::uint16_t Base, int Error,
                                const std::string& LockdownFile = "/sys/kernel/security/lockdown");
