@@ -23,7 +23,8 @@ constexpr int GridFontPoints = 8;
 
 } // namespace
 
-TFMain::TFMain(QWidget* Parent) : TForm(Parent), FFileList(std::make_unique<TFileListBox>())
+TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
+    : TForm(Parent), FFileList(std::make_unique<TFileListBox>()), FStartDirectory(std::move(StartDirectory))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(ClientWidth + 2 * BorderWidth, ClientTop + ClientHeight + BorderWidth);
@@ -181,7 +182,8 @@ void TFMain::SurfaceMouseMove()
 void TFMain::Settle()
 {
     FSettled = true;
-    const std::string Here = std::filesystem::current_path().string();
+    const std::string Here =
+        FStartDirectory.empty() ? std::filesystem::current_path().string() : FStartDirectory;
     DriveComboBox1->ShowDriveOf(Here);
     // The tree settles without the file list following it; its change event reads the list.
     DirectoryListBox1->SetDirectory(Here, false);

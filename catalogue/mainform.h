@@ -21,7 +21,9 @@
 class TFMain : public TForm, public TCatalogueView {
     Q_OBJECT
 public:
-    explicit TFMain(QWidget* Parent = nullptr);
+    // StartDirectory: where the browsing controls settle when the window is first shown;
+    // empty for the process's current directory.
+    explicit TFMain(std::string StartDirectory = {}, QWidget* Parent = nullptr);
     ~TFMain() override;
 
     TTitleBar* CaptionControl1 = nullptr;
@@ -99,6 +101,7 @@ protected:
 private:
     std::unique_ptr<TFileListBox> FFileList;
     TFramePacer FStatusPacer;
+    std::string FStartDirectory;
     bool FSettled = false;
     bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;

@@ -89,7 +89,8 @@ void StoreLastDirectory(const std::string& Directory)
     WritePath(*S, "LastDirectory", Directory);
 }
 
-TFPrefs::TFPrefs(QWidget* Parent) : TForm(Parent)
+TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
+    : TForm(Parent), FStartDirectory(std::move(StartDirectory))
 {
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(316, 280);
@@ -232,7 +233,9 @@ void TFPrefs::FillLists()
     // A list already moved somewhere stays there.
     if (DirectoryListBox1->Directory().empty()) {
         const std::string Default = LoadPrefs().DefaultDirectory;
-        const std::string Shown = IsDirectory(Default) ? Default : CurrentDirectory();
+        const std::string Shown = IsDirectory(Default)      ? Default
+                                  : FStartDirectory.empty() ? CurrentDirectory()
+                                                            : FStartDirectory;
         const std::string Main = FMain ? FMain->DirectoryListBox1->Directory() : std::string();
         // The main window's tree has read the subdirectories of its own directory already.
         if (!Main.empty() && std::filesystem::path(Shown).lexically_normal() ==

@@ -45,7 +45,9 @@ void StoreLastDirectory(const std::string& Directory);
 class TFPrefs : public TForm {
     Q_OBJECT
 public:
-    explicit TFPrefs(QWidget* Parent = nullptr);
+    // StartDirectory: the one the main window starts in, shown when no default is stored;
+    // empty for the process's current directory.
+    explicit TFPrefs(std::string StartDirectory = {}, QWidget* Parent = nullptr);
 
     THighlightGroup Group;
     TPanel* Panel1;
@@ -80,6 +82,7 @@ protected:
 private:
     bool FLoading = true; // while the stored choices are put into the controls
     bool FListed = false; // the directory and port lists have been filled
+    std::string FStartDirectory;
     void showEvent(QShowEvent* E) override;
     void FillLists();
     // The chosen port to the settings. An address that names no port is refused

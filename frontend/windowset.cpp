@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QWindow>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "about.h"
 #include "catalogue/mainform.h"
@@ -13,16 +12,11 @@
 
 void CreateWindowSet(TDelivery& Delivery)
 {
-    // The main window settles on the process's current directory when first shown, so the
-    // stored start directory is entered before it exists. A failure just stays put.
+    // The stored start directory, when it still exists; else the process's current one.
     const std::string Start = StartDirectory(LoadPrefs());
-    if (!Start.empty() && chdir(Start.c_str()) != 0) {
-        // stays in the current directory
-    }
-
-    FMain = new TFMain;
+    FMain = new TFMain(Start);
     FAbout = new TFAbout;
-    FPrefs = new TFPrefs;
+    FPrefs = new TFPrefs(Start);
     FMenu = new TFMenu(Delivery);
     // Transient for the main window, so that the window manager keeps them above it and shows
     // the four as one program. Not children of it as widgets: the secondary windows keep

@@ -12,7 +12,8 @@ extern TFAbout* FAbout;
 extern TFPrefs* FPrefs;
 extern TFMenu* FMenu;
 
-// Creates the four windows in order, all hidden: FMain, FAbout, FPrefs, FMenu.
+// Creates the four windows in order, all hidden: FMain, FAbout, FPrefs, FMenu; the main window
+// starts in the stored start directory (StartDirectory), else in the current one.
 // The menu's Deliver Image runs Delivery, which must outlive the windows.
 void CreateWindowSet(TDelivery& Delivery);
 

@@ -1006,7 +1006,8 @@ private slots:
 
         Build("/");
         const std::string Expected = StartsInOther ? Other : Dir.Path();
-        QCOMPARE(Cwd(), Expected);
+        // The start directory is given to the windows; the process stays where it was started.
+        QCOMPARE(Cwd(), std::string("/"));
         QCOMPARE(FMain->Directory(), Expected);
         QCOMPARE(FPrefs->CheckBox1->isChecked(), Remember);
         QCOMPARE(ShownPrefsDirectory(), DefaultIsOther ? Other : Dir.Path());
