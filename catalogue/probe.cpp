@@ -86,12 +86,12 @@ void ProbeOpenedFile(int DirFd, const std::string& Name, TCatalogueRow& Row, TNa
     const bool Converted =
         Orders == TNameOrders::Converted && (Order == TByteOrder::Big || Order == TByteOrder::Little);
     if (Order == TByteOrder::Unit || Converted) {
-        char Name[NameLength];
+        char GameName[NameLength];
         for (std::size_t K = 0; K < NameLength; ++K) {
             std::size_t From = StoredIndex(Order, K);
-            Name[K] = From < StoredLength ? static_cast<char>(Stored[From]) : MissingNameByte;
+            GameName[K] = From < StoredLength ? static_cast<char>(Stored[From]) : MissingNameByte;
         }
-        Row.GameNameText = Cp1252UpperText(std::string_view(Name, NameLength));
+        Row.GameNameText = Cp1252UpperText(std::string_view(GameName, NameLength));
     } else {
         Row.GameNameText = QStringLiteral("ILLEGAL NAME");
     }
