@@ -113,7 +113,7 @@ void TFMain::ReadFileInformation()
         ~TGridHeld() { Grid->setUpdatesEnabled(true); }
     } Held{StringGrid1};
     StringGrid1->setUpdatesEnabled(false);
-    ::ReadFileInformation(*this);
+    ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items());
 }
 
 void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, std::uint8_t Progress)
@@ -263,12 +263,6 @@ void TFMain::SetRowFileName(int Row, const std::string& RealName)
 }
 
 void TFMain::SetRowError(int Row, bool Error) { StringGrid1->SetRowError(Row, Error); }
-
-int TFMain::FileCount() const { return int(FileListBox1->Items().size()); }
-
-std::string TFMain::FileItem(int Index) const { return FileListBox1->Items().at(std::size_t(Index)); }
-
-std::string TFMain::FileListDirectory() const { return FileListBox1->Directory(); }
 
 int TFMain::ClockSeconds() { return LocalClockSeconds(); }
 

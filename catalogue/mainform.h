@@ -59,6 +59,7 @@ public:
     std::string DirectoryPrefix() const;
     // The directory the file list shows.
     std::string Directory() const;
+    // The catalogue of the file list's directory and names, rebuilt in the grid.
     void ReadFileInformation();
     // A delivery's progress event: the progress bar and the percent panel.
     void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
@@ -77,9 +78,6 @@ public:
     void SetCell(int Col, int Row, const QString& Text) override;
     void SetRowFileName(int Row, const std::string& RealName) override;
     void SetRowError(int Row, bool Error) override;
-    int FileCount() const override;
-    std::string FileItem(int Index) const override;
-    std::string FileListDirectory() const override;
     int ClockSeconds() override;
     bool ReadsConvertedNames() const override { return ConvertedNames; }
 

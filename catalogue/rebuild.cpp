@@ -42,6 +42,8 @@ struct TRebuildState {
     int lastSecond = -1;
 };
 
+// Panel 3 as "T: 2 / 4 ": the seconds counted so far (changes of the clock's seconds field,
+// at most one per file) and the whole listing's estimate at the rate seen so far.
 void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
 {
     int S = View.ClockSeconds();
@@ -71,9 +73,10 @@ std::string DirectoryPrefix(const std::string& Directory)
     return Directory.substr(0, End + 1) + '/';
 }
 
-void ReadFileInformation(TCatalogueView& View)
+void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
+                         const std::vector<std::string>& Names)
 {
-    const int Count = View.FileCount();
+    const int Count = static_cast<int>(Names.size());
 
     View.SetRowCount(0);
     View.SetRowCount(Count + 1);
@@ -102,12 +105,11 @@ void ReadFileInformation(TCatalogueView& View)
     // Every file is opened relative to one descriptor of the directory, so a rename meanwhile
     // cannot mix in another directory's files. When the directory itself cannot be opened, each
     // file gets the error its own open would have had.
-    std::optional<TOpenDirectory> Directory;
+    std::optional<TOpenDirectory> Opened;
     int DirectoryError = 0;
     if (Count > 0) {
-        const std::string Path = View.FileListDirectory();
         try {
-            Directory.emplace(Path.empty() ? std::string(".") : Path);
+            Opened.emplace(Directory.empty() ? std::string(".") : Directory);
         } catch (const EInOutError& E) {
             DirectoryError = E.ErrorCode;
         }
@@ -128,9 +130,9 @@ void ReadFileInformation(TCatalogueView& View)
         ShowTimeEstimate(View, State);
         View.UpdateStatusBar();
 
-        const std::string Name = View.FileItem(static_cast<int>(I));
-        const TCatalogueRow Row = Directory ? ProbeImageFile(Directory->Fd(), Name, TRowTexts::All, Orders)
-                                            : ErrorRow(Name, DirectoryError);
+        const std::string& Name = Names[static_cast<std::size_t>(I)];
+        const TCatalogueRow Row = Opened ? ProbeImageFile(Opened->Fd(), Name, TRowTexts::All, Orders)
+                                         : ErrorRow(Name, DirectoryError);
         const int R = static_cast<int>(I) + 1;
         View.SetCell(0, R, Row.FileNameText);
         View.SetCell(1, R, Row.GameNameText);

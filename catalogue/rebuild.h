@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The catalogue rebuild, written against the few view operations it needs, so that the main
+// The catalogue rebuild: given a directory and the names its file list holds, it reports the
+// rows, their texts and its progress through the few view operations below, so that the main
 // window supplies the real view and the tests a recording one.
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TCatalogueView {
 public:
@@ -24,10 +26,6 @@ public:
     virtual void SetRowFileName(int Row, const std::string& RealName) = 0;
     // Whether the row's file could not be read (its texts are the error row's).
     virtual void SetRowError(int Row, bool Error) = 0;
-    // File list: its items (raw names, in list order) and its directory.
-    virtual int FileCount() const = 0;
-    virtual std::string FileItem(int Index) const = 0;
-    virtual std::string FileListDirectory() const = 0;
     // The local wall-clock time's seconds field, 0 to 59.
     virtual int ClockSeconds() = 0;
     // Whether images in the cartridge's and the 32-bit little-endian order show their names,
@@ -38,7 +36,15 @@ public:
 // The directory as a prefix for a listed name: exactly one '/' between them.
 std::string DirectoryPrefix(const std::string& Directory);
 
-void ReadFileInformation(TCatalogueView& View);
+// Builds the catalogue of Names (raw names, in the file list's order) in Directory (empty: the
+// current directory). The grid gets the header row, then row N the texts of name N as the
+// probe finds them (an error row for a file that cannot be read) and its real name; with no
+// name, one empty row. The status bar shows " Reading file information...", then per file the
+// percent done (panel 2), "T: ELAPSED / ESTIMATE " in seconds for the whole listing (panel 3)
+// and the files read so far (panel 4), and " Done..." at the end; the progress bar runs from
+// 0 to the last index and ends at 0. Raises only what is no input/output error of a file.
+void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
+                         const std::vector<std::string>& Names);
 
 // The seconds field of the local wall-clock time.
 int LocalClockSeconds();

@@ -28,7 +28,7 @@ const TImageDirectory& Images()
 
 class TNullView : public TCatalogueView {
 public:
-    explicit TNullView(const TImageDirectory& Images) : Images(Images) {}
+    TNullView() = default;
     void SetPanelText(int, const QString&) override {}
     void UpdateStatusBar() override {}
     void SetProgressMax(std::uint16_t) override {}
@@ -39,14 +39,10 @@ public:
     void SetCell(int, int, const QString&) override {}
     void SetRowFileName(int, const std::string&) override {}
     void SetRowError(int, bool) override {}
-    int FileCount() const override { return static_cast<int>(Images.Names.size()); }
-    std::string FileItem(int Index) const override { return Images.Names[static_cast<std::size_t>(Index)]; }
-    std::string FileListDirectory() const override { return Images.Path; }
     int ClockSeconds() override { return LocalClockSeconds(); }
     bool ReadsConvertedNames() const override { return false; }
 
 private:
-    const TImageDirectory& Images;
     std::uint16_t Position = 0;
 };
 
@@ -54,8 +50,8 @@ void BM_Rebuild(benchmark::State& State)
 {
     const TImageDirectory& Dir = Images();
     for (auto _ : State) {
-        TNullView View(Dir);
-        ReadFileInformation(View);
+        TNullView View;
+        ReadFileInformation(View, Dir.Path, Dir.Names);
     }
     State.SetItemsProcessed(State.iterations() * FileCount);
 }

@@ -19,15 +19,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// Records every call in order and keeps the state a real window would show.
+// Keeps the state a real window would show: a grid that loses the rows it no longer has.
 class TRecordingView : public TCatalogueView {
 public:
     std::vector<std::string> Files;
     std::string Directory = "/nonexistent-skarvello-dir";
     std::vector<int> Clock; // seconds fields handed out in order; the last one repeats
-    bool LogCalls = true;
 
-    std::vector<std::string> Log;
     QString Panels[5];
     std::vector<std::vector<QString>> PanelsAtUpdate; // panels 2, 3, 4 at each repaint
     int Max = 100, Position = 100, Rows = 10, Fixed = 1;
@@ -37,57 +35,29 @@ public:
     bool ConvertedNames = false;
     std::vector<int> Positions;
 
-    void SetPanelText(int Index, const QString& Text) override
-    {
-        Note("panel " + std::to_string(Index) + " '" + Text.toStdString() + "'");
-        Panels[Index] = Text;
-    }
-    void UpdateStatusBar() override
-    {
-        Note("update");
-        PanelsAtUpdate.push_back({Panels[2], Panels[3], Panels[4]});
-    }
-    void SetProgressMax(std::uint16_t Value) override
-    {
-        Note("max " + std::to_string(Value));
-        Max = Value;
-    }
+    void SetPanelText(int Index, const QString& Text) override { Panels[Index] = Text; }
+    void UpdateStatusBar() override { PanelsAtUpdate.push_back({Panels[2], Panels[3], Panels[4]}); }
+    void SetProgressMax(std::uint16_t Value) override { Max = Value; }
     void SetProgressPosition(std::uint16_t Value) override
     {
-        Note("position " + std::to_string(Value));
         Position = Value;
         Positions.push_back(Value);
     }
     std::uint16_t ProgressPosition() const override { return static_cast<std::uint16_t>(Position); }
     void SetRowCount(int Value) override
     {
-        Note("rows " + std::to_string(Value));
         Rows = Value < 1 ? 1 : Value;
+        std::erase_if(Cells, [&](const auto& Cell) { return Cell.first.second >= Rows; });
+        std::erase_if(RealNames, [&](const auto& Row) { return Row.first >= Rows; });
+        std::erase_if(Errors, [&](const auto& Row) { return Row.first >= Rows; });
     }
-    void SetFixedRows(int Value) override
-    {
-        Note("fixed " + std::to_string(Value));
-        Fixed = Value;
-    }
-    void SetCell(int Col, int Row, const QString& Text) override
-    {
-        Note("cell " + std::to_string(Col) + "," + std::to_string(Row) + " '" + Text.toStdString() + "'");
-        Cells[{Col, Row}] = Text;
-    }
-    void SetRowFileName(int Row, const std::string& RealName) override
-    {
-        Note("real " + std::to_string(Row) + " '" + RealName + "'");
-        RealNames[Row] = RealName;
-    }
-    // Not in the log: the order of calls it pins is the rebuild's texts.
+    void SetFixedRows(int Value) override { Fixed = Value; }
+    void SetCell(int Col, int Row, const QString& Text) override { Cells[{Col, Row}] = Text; }
+    void SetRowFileName(int Row, const std::string& RealName) override { RealNames[Row] = RealName; }
     void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
     bool ReadsConvertedNames() const override { return ConvertedNames; }
-    int FileCount() const override { return static_cast<int>(Files.size()); }
-    std::string FileItem(int Index) const override { return Files.at(static_cast<std::size_t>(Index)); }
-    std::string FileListDirectory() const override { return Directory; }
     int ClockSeconds() override
     {
-        Note("clock");
         if (Clock.empty()) return 0;
         int S = Clock[std::min(ClockCalls, Clock.size() - 1)];
         ++ClockCalls;
@@ -97,10 +67,6 @@ public:
     std::vector<QString> Row(int R) { return {Cells[{0, R}], Cells[{1, R}], Cells[{2, R}]}; }
 
 private:
-    void Note(std::string Entry)
-    {
-        if (LogCalls) Log.push_back(std::move(Entry));
-    }
     std::size_t ClockCalls = 0;
 };
 
@@ -113,36 +79,50 @@ std::vector<std::string> Names(int Count)
 
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
 
-TEST(ReadFileInformation, NoFileListedLeavesHeaderAndOneEmptyRow)
-{
-    TRecordingView View;
-    ReadFileInformation(View);
-    EXPECT_THAT(View.Log,
-                ElementsAre("rows 0", "rows 1", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
-                            "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
-                            "rows 2", "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
-                            "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update", "panel 0 ' Done...'",
-                            "position 0"));
-    EXPECT_EQ(View.Max, 100); // untouched when nothing is listed
-}
+void Rebuild(TRecordingView& View) { ReadFileInformation(View, View.Directory, View.Files); }
 
-TEST(ReadFileInformation, OneFileCallsInOrder)
+const std::vector<QString> Header{Q(" Filename"), Q(" Game Name"), Q(" Bits")};
+
+// A rebuild replaces whatever the grid held: the header, then its own rows and no other.
+TEST(ReadFileInformation, RebuildReplacesTheGridsRows)
 {
     TScratchDir Dir;
     Dir.Write("only.v64", MakeImage(TByteOrder::Unit, "ONLY GAME           "));
-    TRecordingView View;
-    View.Directory = Dir.Path();
-    View.Files = {"only.v64"};
-    View.Clock = {42};
-    ReadFileInformation(View);
-    EXPECT_THAT(View.Log,
-                ElementsAre("rows 0", "rows 2", "cell 0,0 ' Filename'", "cell 1,0 ' Game Name'",
-                            "cell 2,0 ' Bits'", "cell 0,1 ''", "cell 1,1 ''", "cell 2,1 ''", "real 1 ''",
-                            "fixed 1", "panel 0 ' Reading file information...'", "panel 2 ' 100% '",
-                            "panel 3 ' T: 0 / 0 '", "panel 4 ' 0 Files '", "update", "max 0", "position 0",
-                            "panel 4 '1 Files '", "clock", "update", "cell 0,1 'ONLY.V64'",
-                            "cell 1,1 'ONLY GAME           '", "cell 2,1 '0 MBit'", "real 1 'only.v64'",
-                            "panel 0 ' Done...'", "position 0"));
+    const struct {
+        std::vector<std::string> Files;
+        std::vector<QString> Row1;
+        std::string RealName1;
+        int Max; // the bar's maximum: untouched when nothing is listed
+        std::vector<std::vector<QString>> PanelsAtUpdate;
+    } Cases[] = {
+        {{}, {Q(""), Q(""), Q("")}, "", 100, {{Q(" 100% "), Q(" T: 0 / 0 "), Q(" 0 Files ")}}},
+        {{"only.v64"},
+         {Q("ONLY.V64"), Q("ONLY GAME           "), Q("0 MBit")},
+         "only.v64",
+         0,
+         {{Q(" 100% "), Q(" T: 0 / 0 "), Q(" 0 Files ")}, {Q(" 100% "), Q(" T: 0 / 0 "), Q("1 Files ")}}},
+    };
+    for (const auto& C : Cases) {
+        TRecordingView View;
+        View.Directory = Dir.Path();
+        View.Files = C.Files;
+        View.Clock = {42};
+        // What an earlier, longer catalogue left.
+        for (int R = 0; R < 5; ++R)
+            for (int Col = 0; Col < 3; ++Col) View.Cells[{Col, R}] = Q("OLD");
+        View.RealNames[3] = "old.v64";
+        Rebuild(View);
+        EXPECT_EQ(View.Rows, 2);
+        EXPECT_EQ(View.Fixed, 1);
+        EXPECT_EQ(View.Row(0), Header);
+        EXPECT_EQ(View.Row(1), C.Row1);
+        EXPECT_EQ(View.RealNames[1], C.RealName1);
+        EXPECT_EQ(View.Cells.count({0, 2}) + View.RealNames.count(3), 0u);
+        EXPECT_EQ(View.PanelsAtUpdate, C.PanelsAtUpdate);
+        EXPECT_EQ(View.Panels[0], Q(" Done..."));
+        EXPECT_EQ(View.Max, C.Max);
+        EXPECT_EQ(View.Position, 0);
+    }
 }
 
 TEST(ReadFileInformation, FiveFileClockExample)
@@ -150,7 +130,7 @@ TEST(ReadFileInformation, FiveFileClockExample)
     TRecordingView View;
     View.Files = Names(5);
     View.Clock = {10, 10, 11, 11, 12};
-    ReadFileInformation(View);
+    Rebuild(View);
     ASSERT_EQ(View.PanelsAtUpdate.size(), 6u);
     const std::vector<std::vector<QString>> Expected = {
         {Q(" 100% "), Q(" T: 0 / 0 "), Q(" 0 Files ")}, {Q("0 % "), Q(" T: 0 / 0 "), Q("1 Files ")},
@@ -170,8 +150,7 @@ TEST(ReadFileInformation, PercentageAndEstimateArithmetic)
         // The 30th of 101 files: exactly 29, where 100 * (29 / 100.0) would give 28.
         TRecordingView View;
         View.Files = Names(101);
-        View.LogCalls = false;
-        ReadFileInformation(View);
+        Rebuild(View);
         EXPECT_EQ(View.PanelsAtUpdate[30][0], Q("29 % "));
         EXPECT_EQ(View.Panels[2], Q("100 % "));
         EXPECT_EQ(View.Panels[4], Q("101 Files "));
@@ -182,8 +161,7 @@ TEST(ReadFileInformation, PercentageAndEstimateArithmetic)
         TRecordingView View;
         View.Files = Names(16);
         View.Clock = {0, 1, 2, 3, 4, 5, 6};
-        View.LogCalls = false;
-        ReadFileInformation(View);
+        Rebuild(View);
         EXPECT_EQ(View.Panels[3], Q("T: 7 / 6 "));
     }
     {
@@ -191,8 +169,7 @@ TEST(ReadFileInformation, PercentageAndEstimateArithmetic)
         TRecordingView View;
         View.Files = Names(3);
         View.Clock = {59, 0, 0};
-        View.LogCalls = false;
-        ReadFileInformation(View);
+        Rebuild(View);
         EXPECT_EQ(View.Panels[3], Q("T: 2 / 2 "));
     }
 }
@@ -208,10 +185,9 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     View.Directory = Dir.Path() + "/";
     // b.v64 was removed after listing; d.v64 opens but cannot be read; the long name cannot open.
     View.Files = {"a.v64", "b.v64", "c\xFF.v64", "d.v64", std::string(300, 'x'), "e.v64"};
-    View.LogCalls = false;
 
     const std::size_t Before = OpenDescriptors();
-    ReadFileInformation(View);
+    Rebuild(View);
     EXPECT_EQ(OpenDescriptors(), Before);
 
     EXPECT_EQ(View.Row(1), (std::vector<QString>{Q("A.V64"), Q("FIRST               "), Q("0 MBit")}));
@@ -241,9 +217,8 @@ TEST(ReadFileInformation, ConvertedImagesShowTheirNamesWhenTheViewAsks)
         TRecordingView View;
         View.Directory = Dir.Path();
         View.Files = {"big.z64", "little.n64"};
-        View.LogCalls = false;
         View.ConvertedNames = Converted;
-        ReadFileInformation(View);
+        Rebuild(View);
         EXPECT_EQ(View.Row(1)[1], Q(Converted ? "CARTRIDGE ORDER     " : "ILLEGAL NAME"));
         EXPECT_EQ(View.Row(2)[1], Q(Converted ? "WORD ORDER          " : "ILLEGAL NAME"));
         EXPECT_EQ(View.Errors, (std::map<int, bool>{{1, false}, {2, false}}));
@@ -259,8 +234,7 @@ TEST(ReadFileInformation, DirectoryDeeperThanAPathMayBeLong)
     TRecordingView View;
     View.Directory = Deep.Path;
     View.Files = ListFiles(Deep.Path, "*.v64");
-    View.LogCalls = false;
-    ReadFileInformation(View);
+    Rebuild(View);
     EXPECT_EQ(View.Row(1), (std::vector<QString>{Q("DEEP.V64"), Q("DEEP GAME           "), Q("0 MBit")}));
     EXPECT_EQ(View.Panels[4], Q("1 Files "));
 }
@@ -288,8 +262,7 @@ TEST(ReadFileInformation, DirectoryRenamedMidwayKeepsItsOwnFiles)
     View.Scratch = &Dir;
     View.Directory = Dir.File("games");
     View.Files = {"1.v64", "2.v64"};
-    View.LogCalls = false;
-    ReadFileInformation(View);
+    Rebuild(View);
     EXPECT_EQ(View.Row(1)[1], Q("FIRST               "));
     EXPECT_EQ(View.Row(2)[1], Q("SECOND              "));
 }
@@ -309,8 +282,7 @@ TEST(ReadFileInformation, DirectoryThatCannotBeOpenedGivesEveryFileItsError)
         TRecordingView View;
         View.Directory = C.Directory;
         View.Files = Names(2);
-        View.LogCalls = false;
-        ReadFileInformation(View);
+        Rebuild(View);
         for (int R : {1, 2})
             EXPECT_EQ(View.Row(R),
                       (std::vector<QString>{ListedNameText(View.Files[R - 1]), Q(C.GameName), Q("-- MBIT")}))
@@ -323,8 +295,7 @@ TEST(ReadFileInformation, ListingBeyondTheBarsRangeStillCountsEveryFile)
 {
     TRecordingView View;
     View.Files = Names(70000);
-    View.LogCalls = false;
-    ReadFileInformation(View);
+    Rebuild(View);
     EXPECT_EQ(View.Max, 65535);
     ASSERT_EQ(View.Positions.size(), 70001u);
     EXPECT_EQ(View.Positions.front(), 0);
@@ -339,15 +310,14 @@ TEST(ReadFileInformation, OtherFailureEndsTheRebuildAtOnce)
 {
     class TFailingView : public TRecordingView {
     public:
-        std::string FileItem(int Index) const override
+        void SetCell(int Col, int Row, const QString& Text) override
         {
-            if (Index == 2) throw std::bad_alloc();
-            return TRecordingView::FileItem(Index);
+            if (Row == 3 && !Text.isEmpty()) throw std::bad_alloc();
+            TRecordingView::SetCell(Col, Row, Text);
         }
     } View;
     View.Files = Names(5);
-    View.LogCalls = false;
-    EXPECT_THROW(ReadFileInformation(View), std::bad_alloc);
+    EXPECT_THROW(Rebuild(View), std::bad_alloc);
     EXPECT_EQ(View.Panels[0], Q(" Reading file information..."));
     EXPECT_EQ(View.Position, 2);
     EXPECT_EQ(View.Row(2)[0], Q("F1.V64"));
