@@ -95,3 +95,9 @@ void TReadOnlyFile::Close()
     // Retrying after EINTR could close a descriptor another open has just been given.
     if (::close(Closing) != 0 && errno != EINTR) Raise(errno);
 }
+
+bool IsDirectory(const std::string& Path)
+{
+    struct stat St {};
+    return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}

@@ -10,6 +10,9 @@
 // Returns the descriptor (the caller closes it); raises EInOutError.
 int OpenDirectoryPath(const std::string& Path);
 
+// Whether Path names a directory, through symbolic links; false for an empty path.
+bool IsDirectory(const std::string& Path);
+
 class TReadOnlyFile {
 public:
     // A path of any length: one at PATH_MAX or beyond has its directory opened piece by piece.

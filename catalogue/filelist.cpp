@@ -4,6 +4,7 @@
 #include "base/escape.h"
 #include "base/exceptions.h"
 #include "base/readonlyfile.h"
+#include "base/trim.h"
 #include "catalogue/probe.h"
 
 #include <QString>
@@ -107,13 +108,6 @@ bool PatternMatches(std::u32string_view Pattern, std::string_view Name)
     return P == Pattern.size();
 }
 
-std::string_view TrimBlanks(std::string_view Text)
-{
-    const std::size_t First = Text.find_first_not_of(" \t");
-    if (First == std::string_view::npos) return {};
-    return Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
-}
-
 // Whether Use takes one of the ';'-separated patterns of Mask (a ';' after a backslash
 // separates nothing), each without the blanks around it, tried in order.
 template <class TUse>
@@ -122,7 +116,7 @@ bool AnyPattern(std::string_view Mask, TUse Use)
     std::size_t Start = 0;
     for (std::size_t At = 0;; ++At) {
         if (At == Mask.size() || Mask[At] == ';') {
-            if (Use(TrimBlanks(Mask.substr(Start, At - Start)))) return true;
+            if (Use(Trimmed(Mask.substr(Start, At - Start)))) return true;
             if (At == Mask.size()) return false;
             Start = At + 1;
         } else if (Mask[At] == '\\' && At + 1 < Mask.size() && Escapable(Mask[At + 1])) {

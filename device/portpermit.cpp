@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/portaddress.h"
+#include "base/trim.h"
 #include "portscan.h"
 
 namespace {
@@ -19,13 +20,6 @@ constexpr std::uint16_t MdaBase = 0x3BC;
 // Group write is refused whatever the group: under an access control list the group bits are
 // its mask, which shows write whenever the list lets any named user or group write.
 bool HeldByRoot(const struct stat& St) { return St.st_uid == 0 && (St.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
-
-std::string Trimmed(const std::string& Text)
-{
-    const std::size_t First = Text.find_first_not_of(" \t\r");
-    if (First == std::string::npos) return "";
-    return Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1);
-}
 
 } // namespace
 
@@ -61,7 +55,7 @@ std::vector<std::uint16_t> ReadPortList(const std::string& File)
 {
     const std::size_t Slash = File.rfind('/');
     const std::string Dir = Slash == std::string::npos || Slash == 0 ? std::string(Slash == 0 ? "/" : ".")
-                                                                      : File.substr(0, Slash);
+                                                                     : File.substr(0, Slash);
     struct stat DirSt {};
     if (::stat(Dir.c_str(), &DirSt) != 0 || !S_ISDIR(DirSt.st_mode) || !HeldByRoot(DirSt)) return {};
     const int Fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -78,7 +72,8 @@ std::vector<std::uint16_t> ReadPortList(const std::string& File)
     std::istringstream Lines(Text);
     for (std::string Line; std::getline(Lines, Line);) {
         if (const std::size_t Hash = Line.find('#'); Hash != std::string::npos) Line.erase(Hash);
-        if (const std::optional<std::uint16_t> Base = ParsePortAddress(Trimmed(Line))) Bases.push_back(*Base);
+        if (const std::optional<std::uint16_t> Base = ParsePortAddress(std::string(Trimmed(Line, " \t\r"))))
+            Bases.push_back(*Base);
     }
     return Bases;
 }

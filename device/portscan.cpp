@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/portaddress.h"
+#include "base/trim.h"
 
 namespace fs = std::filesystem;
 
@@ -136,13 +137,6 @@ void AddIoPorts(TCollector& Ports, const fs::path& Root, const std::set<std::str
     for (const auto& [Name, Base] : Lowest) Ports.Add(Base, Name);
 }
 
-std::string Trimmed(std::string_view Text)
-{
-    const std::size_t First = Text.find_first_not_of(" \t\r");
-    if (First == std::string_view::npos) return {};
-    return std::string(Text.substr(First, Text.find_last_not_of(" \t\r") - First + 1));
-}
-
 // The vendor and device names lspci shows, from the pci.ids database where it is installed;
 // empty when it is not or does not know the vendor. Its vendor lines are "vvvv  Name", each
 // followed by its device lines "\tdddd  Name"; the class list after the first "C " line has
@@ -162,7 +156,7 @@ std::string PciName(const fs::path& Root, unsigned Vendor, unsigned Device)
             // No id matches 0x10000: a line without one matches nothing.
             const unsigned long long Number =
                 Id.size() == 4 ? ParseNumber(Id, 16).value_or(0x10000) : 0x10000;
-            const std::string Name = Trimmed(std::string_view(Line).substr(IdAt + Id.size()));
+            const std::string Name(Trimmed(std::string_view(Line).substr(IdAt + Id.size()), " \t\r"));
             if (!DeviceLine && Line[0] != '\t') {
                 if (!VendorName.empty()) break; // past the vendor's devices
                 if (Number == Vendor) VendorName = Name;

@@ -13,6 +13,7 @@
 
 #include "application.h"
 #include "base/portaddress.h"
+#include "base/readonlyfile.h"
 #include "device/portscan.h"
 #include "catalogue/mainform.h"
 #include "catalogue/ui/browse.h"
@@ -39,12 +40,6 @@ std::string ReadPath(const QSettings& S, const char* Key)
 void WritePath(QSettings& S, const char* Key, const std::string& Path)
 {
     S.setValue(QLatin1String(Key), QByteArray(Path.data(), qsizetype(Path.size())));
-}
-
-bool IsDirectory(const std::string& Path)
-{
-    std::error_code Ec;
-    return !Path.empty() && std::filesystem::is_directory(Path, Ec);
 }
 
 std::string CurrentDirectory()

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "base/exceptions.h"
+#include "base/readonlyfile.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 #include "frontend/application.h"
@@ -24,12 +25,6 @@ bool Under(const std::string& Path, const std::string& Dir)
     if (Dir == "/") return true;
     return Path == Dir ||
            (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 && Path[Dir.size()] == '/');
-}
-
-bool IsDirectory(const std::string& Path)
-{
-    struct stat St;
-    return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
 std::string Normalise(const std::string& Path)
