@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     // Declared before the application, so that it outlives the windows. Every delivery, to the
     // port or to the simulated unit, runs in the helper.
-    TDelivery Delivery(TDelivery::FindHelper(), {Plan.Simulate, Plan.Mode, Plan.StallAfter, Plan.Pace});
+    TDelivery Delivery(TDelivery::FindHelper(), Plan);
 
     // Qt sees only its own options.
     std::vector<std::string> QtWords{argv[0]};

@@ -66,17 +66,14 @@ const char* const WithoutADisplay = "or use skarvello-cli for work without a dis
 
 const TCommandLine& SkarvelloCommandLine()
 {
-    static const TCommandLine Parser("skarvello",
-                                     {{"version"},
-                                      {"simulate"},
-                                      {"absent"},
-                                      {"no-port"},
-                                      {"stall-after", 0, TArgKind::Number},
-                                      {"pace", 0, TArgKind::Number},
-                                      {"platform", 0, TArgKind::Text, UINT64_MAX, true},
-                                      {"style", 0, TArgKind::Text, UINT64_MAX, true},
-                                      {"display", 0, TArgKind::Text, UINT64_MAX, true}},
-                                     Synopsis, HelpText);
+    static const TCommandLine Parser = [] {
+        std::vector<TOptionSpec> Options{{"version"}};
+        for (TOptionSpec& Spec : SimOptionSpecs()) Options.push_back(std::move(Spec));
+        Options.push_back({"platform", 0, TArgKind::Text, UINT64_MAX, true});
+        Options.push_back({"style", 0, TArgKind::Text, UINT64_MAX, true});
+        Options.push_back({"display", 0, TArgKind::Text, UINT64_MAX, true});
+        return TCommandLine("skarvello", std::move(Options), Synopsis, HelpText);
+    }();
     return Parser;
 }
 
@@ -92,19 +89,11 @@ TStartPlan PlanStart(const TParsedArgs& Args)
         Plan.Action = TStartAction::Help;
         return Plan;
     }
-    Plan.Simulate = Args.Has("simulate");
-    const int Modes = int(Args.Has("absent")) + int(Args.Has("no-port")) + int(Args.Has("stall-after"));
-    if (Args.Has("absent")) Plan.Mode = TSimMode::Absent;
-    if (Args.Has("no-port")) Plan.Mode = TSimMode::NoPort;
-    if (Args.Has("stall-after")) Plan.Mode = TSimMode::StallAfter;
-    Plan.StallAfter = Args.Number("stall-after").value_or(0);
-    Plan.Pace = Args.Number("pace");
+    const std::string SimError = ReadSimOptions(Args, Plan);
     if (!Args.Operands.empty())
         Plan.Error = "unexpected argument " + Args.Operands.front();
-    else if ((Modes > 0 || Plan.Pace) && !Plan.Simulate)
-        Plan.Error = "--absent, --no-port, --stall-after and --pace need --simulate";
-    else if (Modes > 1)
-        Plan.Error = "--absent, --no-port and --stall-after exclude each other";
+    else
+        Plan.Error = SimError;
     if (!Plan.Error.empty()) {
         Plan.Action = TStartAction::UsageError;
         return Plan;

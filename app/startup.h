@@ -7,20 +7,17 @@
 #include <string>
 
 #include "base/cmdline.h"
-#include "device/simunit.h"
+#include "device/simoptions.h"
 
 // The program's options, Qt's -platform, -style and -display among them.
 const TCommandLine& SkarvelloCommandLine();
 
 enum class TStartAction { Run, Help, Version, UsageError };
 
-struct TStartPlan {
+// With the simulation options every delivery takes.
+struct TStartPlan : TSimOptions {
     TStartAction Action = TStartAction::Run;
     std::string Error; // for UsageError: the message after the program's name
-    bool Simulate = false;
-    TSimMode Mode = TSimMode::Unit;
-    std::uint64_t StallAfter = 0;
-    std::optional<std::uint64_t> Pace; // nanoseconds per register access
 };
 
 TStartPlan PlanStart(const TParsedArgs& Args);

@@ -22,16 +22,13 @@
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
 #include "device/portpermit.h"
+#include "device/simoptions.h"
 #include "device/simunit.h"
 
 namespace {
 
-struct TSendOptions {
+struct TSendOptions : TSimOptions {
     std::uint16_t Base = LPT1Base;
-    bool Simulate = false;
-    TSimMode Mode = TSimMode::Unit;
-    std::uint64_t StallAfter = 0;
-    std::uint64_t PaceNs = 0;
     std::optional<std::string> CaptureFile;
     bool Events = false;
     bool Quiet = false;
@@ -42,19 +39,14 @@ struct TSendOptions {
 
 const TCommandLine& Parser()
 {
-    static const TCommandLine P = CommandParser({
-        {"port", 0, TArgKind::Text},
-        {"simulate"},
-        {"absent"},
-        {"no-port"},
-        {"pace", 0, TArgKind::Number, 1000000000},
-        {"stall-after", 0, TArgKind::Number},
-        {"capture", 0, TArgKind::Text},
-        {"events"},
-        {"quiet", 'q'},
-        {"to-unit-order"},
-        {"dry-run"},
-    });
+    static const TCommandLine P = [] {
+        std::vector<TOptionSpec> Options{{"port", 0, TArgKind::Text}};
+        for (TOptionSpec& Spec : SimOptionSpecs()) Options.push_back(std::move(Spec));
+        Options.insert(
+            Options.end(),
+            {{"capture", 0, TArgKind::Text}, {"events"}, {"quiet", 'q'}, {"to-unit-order"}, {"dry-run"}});
+        return CommandParser(std::move(Options));
+    }();
     return P;
 }
 
@@ -69,13 +61,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
                    "from 0x100 to 0xFFF8";
         O.Base = *Base;
     }
-    O.Simulate = Args.Has("simulate");
-    int Modes = 0;
-    if (Args.Has("absent")) O.Mode = TSimMode::Absent, ++Modes;
-    if (Args.Has("no-port")) O.Mode = TSimMode::NoPort, ++Modes;
-    if (Args.Has("stall-after")) O.Mode = TSimMode::StallAfter, ++Modes;
-    O.PaceNs = Args.Number("pace").value_or(0);
-    O.StallAfter = Args.Number("stall-after").value_or(0);
+    const std::string SimError = ReadSimOptions(Args, O, {"capture"});
     O.CaptureFile = Args.Text("capture");
     O.Events = Args.Has("events");
     O.Quiet = Args.Has("quiet");
@@ -83,9 +69,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     O.DryRun = Args.Has("dry-run");
     O.Files = Args.Operands;
     if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
-    if (!O.Simulate && (Modes > 0 || O.CaptureFile || Args.Has("pace")))
-        return "--absent, --no-port, --stall-after, --pace and --capture need --simulate";
-    if (Modes > 1) return "--absent, --no-port and --stall-after exclude each other";
+    if (!SimError.empty()) return SimError;
     if (O.DryRun && (O.Simulate || O.Events))
         return "--dry-run sends nothing: it takes no --simulate or --events";
     if (O.Files.empty()) return "no file to send";
@@ -245,9 +229,9 @@ int RunSend(const TSendOptions& O)
     TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
     if (Capture)
         Unit.SetCaptureSink([&](const std::uint8_t* Data, std::size_t Size) { Capture->Write(Data, Size); });
-    TPacedPort PacedUnit(Unit, O.PaceNs);
+    TPacedPort PacedUnit(Unit, O.Pace.value_or(0));
     TRealPort RealPort;
-    TPortIO& SimulatedPort = O.PaceNs > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
+    TPortIO& SimulatedPort = O.Pace.value_or(0) > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
     TGameDoctor GameDoctor(O.Simulate ? SimulatedPort : RealPort);
     GameDoctor.SetBaseAddress(O.Base);
 

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "device/gdsend.h"
-#include "device/simunit.h"
+#include "device/simoptions.h"
 
 // The start-up options that reach every delivery.
-struct TDeliveryOptions {
-    bool Simulate = false;
-    TSimMode Mode = TSimMode::Unit;
-    std::uint64_t StallAfter = 0;
-    std::optional<std::uint64_t> Pace; // nanoseconds per register access
-};
+using TDeliveryOptions = TSimOptions;
 
 // --simulate alone: the simulated unit with its defaults.
 inline TDeliveryOptions SimulatedDelivery()

@@ -41,6 +41,8 @@ TEST(Startup, TheOptionsDecideTheRunAndTheSimulation)
         {{"--pace=1000"}, TStartAction::UsageError},
         {{"--simulate", "--absent", "--stall-after=3"}, TStartAction::UsageError},
         {{"--version", "--no-port"}, TStartAction::UsageError},
+        // The helper would refuse it at every delivery.
+        {{"--simulate", "--pace=1000000001"}, TStartAction::UsageError},
     };
     for (const TCase& C : Cases) {
         const TStartPlan P = Plan(C.Args);
@@ -54,6 +56,9 @@ TEST(Startup, TheOptionsDecideTheRunAndTheSimulation)
     // Qt's options are named as they are written.
     EXPECT_EQ(Plan({"-platform"}).Error, "option -platform needs a value");
     EXPECT_EQ(Plan({"-reverse"}).Error, "unknown option -reverse");
+    EXPECT_EQ(Plan({"--pace=1000"}).Error, "--absent, --no-port, --stall-after and --pace need --simulate");
+    EXPECT_EQ(Plan({"--simulate", "--no-port", "--absent"}).Error,
+              "--absent, --no-port and --stall-after exclude each other");
 
     const TStartPlan Paced = Plan({"--simulate", "--stall-after", "18", "--pace=1000"});
     EXPECT_EQ(Paced.StallAfter, 18u);

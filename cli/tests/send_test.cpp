@@ -184,6 +184,9 @@ TEST(CliSend, UsageErrorsExitTwo)
         EXPECT_NE(R.Err.find("usage: skarvello-cli send"), std::string::npos) << Shown;
         EXPECT_EQ(R.Out, "") << Shown;
     }
+    EXPECT_NE(Cli({"send", "--capture=x", A})
+                  .Err.find("--absent, --no-port, --stall-after, --pace and --capture need --simulate"),
+              std::string::npos);
     for (const std::vector<std::string>& Help : {std::vector<std::string>{"--help"}, {"send", "--help"}}) {
         const TRunResult R = Cli(Help);
         EXPECT_EQ(R.ExitStatus, 0);
