@@ -116,6 +116,33 @@ void TFMain::ReadFileInformation()
     ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items());
 }
 
+std::string TFMain::SelectedFileName() const
+{
+    const int Row = StringGrid1->Row();
+    return Row >= 1 ? StringGrid1->RowFileName(Row) : std::string();
+}
+
+QString TFMain::SelectedFileText() const
+{
+    const int Row = StringGrid1->Row();
+    return Row >= 1 ? StringGrid1->Cell(0, Row) : QString();
+}
+
+void TFMain::DeliveryBegins(const QString& FileText)
+{
+    ProgressBar1->setMaximum(100);
+    StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
+    StatusBar1->SetPanelText(0, QStringLiteral(" Sending ") + FileText + QStringLiteral("... "));
+    Update(StatusBar1);
+}
+
+void TFMain::DeliveryDone()
+{
+    StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
+    Update(StatusBar1);
+    ProgressBar1->setValue(0);
+}
+
 void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, std::uint8_t Progress)
 {
     SetProgressPosition(Progress);

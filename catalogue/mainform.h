@@ -61,6 +61,15 @@ public:
     std::string Directory() const;
     // The catalogue of the file list's directory and names, rebuilt in the grid.
     void ReadFileInformation();
+    // The selected row's file, as the directory names it (the cell shows it in capitals, which
+    // on a file system that tells case apart may name another file or none), and as its cell
+    // shows it; empty when no file's row is selected.
+    std::string SelectedFileName() const;
+    QString SelectedFileText() const;
+    // A delivery of the file whose cell shows FileText begins, or has ended well: the status
+    // bar's texts and the progress bar, painted at once.
+    void DeliveryBegins(const QString& FileText);
+    void DeliveryDone();
     // A delivery's progress event: the progress bar and the percent panel.
     void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                              std::uint8_t Progress);

@@ -130,10 +130,7 @@ void TFMenu::DeliverImage()
 {
     TLongWork Work;
     Close();
-    // The name as found in the directory: the cell shows it in capitals, which on a file
-    // system that tells case apart may name another file or none.
-    const int Row = FMain->StringGrid1->Row();
-    const std::string Name = Row >= 1 ? FMain->StringGrid1->RowFileName(Row) : std::string();
+    const std::string Name = FMain->SelectedFileName();
     if (Name.empty())
         throw Exception("No image is selected: choose a directory with images, then an image in the catalogue");
     const TOpenDirectory Directory(FMain->Directory());
@@ -145,11 +142,7 @@ void TFMenu::DeliverImage()
     // The main window repaints what the menu covered before the first wait on the port,
     // so the closed menu does not seem to stay open for the whole delivery.
     QGuiApplication::sync();
-    FMain->ProgressBar1->setMaximum(100);
-    FMain->StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
-    FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Sending ") + FMain->StringGrid1->Cell(0, Row) +
-                                           QStringLiteral("... "));
-    Update(FMain->StatusBar1);
+    FMain->DeliveryBegins(FMain->SelectedFileText());
     const TStoredPrefs Prefs = LoadPrefs();
     Work.StopOnEscapeOrClose([this] { FDelivery.Stop(); });
     FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
@@ -157,9 +150,7 @@ void TFMenu::DeliverImage()
                          std::uint8_t Progress) {
                           FMain->GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
                       });
-    FMain->StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
-    Update(FMain->StatusBar1);
-    FMain->ProgressBar1->setValue(0);
+    FMain->DeliveryDone();
 }
 
 void TFMenu::Label1Click() { DeliverImage(); }
