@@ -39,7 +39,6 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     Panel1 = new TPanel(ClientArea, QRect(0, 0, 609, 398), bvNone, bvNone, 2);
     Bevel5 = new TBevel(Panel1, QRect(176, 16, 9, 345), bsFrame);
     SpeedButton1 = new TSpeedButton(Panel1, QStringLiteral("DD"), LetterDGlyph());
-    SpeedButton1->setGeometry(2, 374, 49, 25);
     DirectoryListBox1 = new TDirectoryListBox(Panel1);
     DirectoryListBox1->setGeometry(8, 56, 161, 313);
     StringGrid1 = new TStringGrid(Panel1);
@@ -52,6 +51,9 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     FileListBox1 = FFileList.get();
     StatusBar1 = new TStatusBar(ClientArea);
     StatusBar1->setGeometry(56, 376, 553, 22);
+    // DD fills the space left of the status bar, level with its panels (not the design's
+    // 2, 374, 49 x 25, which the window never shows).
+    SpeedButton1->setGeometry(0, StatusBar1->y() + 2, StatusBar1->x() - 1, StatusBar1->height() - 2);
     ProgressBar1 = new TProgressBar(ClientArea);
     ProgressBar1->setGeometry(216, 384, 89, 10);
     ProgressBar1->setRange(0, 100);
@@ -152,7 +154,6 @@ void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, s
 
 void TFMain::FormActivate()
 {
-    SpeedButton1->setGeometry(0, StatusBar1->y() + 2, StatusBar1->x() - 1, StatusBar1->height() - 2);
     const QString Product = QString::fromUtf8(ProductName), Version = QString::fromUtf8(VersionText);
     setWindowTitle(Product + QStringLiteral(" v") + Version);
     SetApplicationTitle(Product + QStringLiteral(", v") + Version);
