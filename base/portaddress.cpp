@@ -21,6 +21,11 @@ std::optional<std::uint16_t> ParsePortAddress(const std::string& Text)
     return static_cast<std::uint16_t>(Value);
 }
 
+std::string PortOption(std::uint16_t Base)
+{
+    return Base == LPT1Base ? "lpt1" : Base == LPT2Base ? "lpt2" : FormatPortAddress(Base);
+}
+
 std::string FormatPortAddress(std::uint16_t Base)
 {
     char Text[8];

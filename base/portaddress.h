@@ -24,3 +24,6 @@ std::optional<std::uint16_t> ParsePortAddress(const std::string& Text);
 
 // "0x0378": four upper-case hexadecimal digits.
 std::string FormatPortAddress(std::uint16_t Base);
+
+// The port as --port takes it: "lpt1", "lpt2", or the address ("0xD010").
+std::string PortOption(std::uint16_t Base);

@@ -167,9 +167,7 @@ std::string TDelivery::FindHelper()
 std::vector<std::string> TDelivery::Arguments(const TDeliveryChoice& Choice, const std::string& Name) const
 {
     std::vector<std::string> Args{"send", "--events", "--quiet"};
-    Args.push_back("--port=" + (Choice.PortBase == LPT1Base   ? std::string("lpt1")
-                                : Choice.PortBase == LPT2Base ? std::string("lpt2")
-                                                              : FormatPortAddress(Choice.PortBase)));
+    Args.push_back("--port=" + PortOption(Choice.PortBase));
     if (Choice.ConvertToUnitOrder) Args.push_back("--to-unit-order");
     if (Options.Simulate) {
         Args.push_back("--simulate");

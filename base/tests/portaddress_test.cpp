@@ -24,3 +24,16 @@ TEST(PortAddress, FormatsFourUpperCaseDigits)
     EXPECT_EQ(FormatPortAddress(0xD010), "0xD010");
     EXPECT_EQ(ParsePortAddress(FormatPortAddress(0xE800)), 0xE800);
 }
+
+// What the window hands the helper is read back as the same port.
+TEST(PortAddress, PortOptionNamesTheLegacyPortsAndReadsBack)
+{
+    const struct {
+        std::uint16_t Base;
+        const char* Option;
+    } Cases[] = {{LPT1Base, "lpt1"}, {LPT2Base, "lpt2"}, {0x3BC, "0x03BC"}, {0xD010, "0xD010"}};
+    for (const auto& C : Cases) {
+        EXPECT_EQ(PortOption(C.Base), C.Option);
+        EXPECT_EQ(ParsePortAddress(PortOption(C.Base)), C.Base) << C.Option;
+    }
+}
