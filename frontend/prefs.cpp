@@ -104,6 +104,22 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Printer Options"));
     PageControl1->setCurrentIndex(0);
 
+    MakeDirectoriesPage();
+    MakePrinterPage();
+    setTabOrder(DriveComboBox1, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, CheckBox1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, ComboBox1);
+    setTabOrder(ComboBox1, CheckBox2);
+
+    MakeFooter();
+    ConnectHandlers();
+    ShowStoredChoices();
+}
+
+void TFPrefs::MakeDirectoriesPage()
+{
     Label2 = new QLabel(QStringLiteral("Choose the directory you want as default:"), TabSheet1);
     Label2->setGeometry(0, 0, 290, 13);
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -123,7 +139,10 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
     CheckBox1->setGeometry(8, 184, 145, 17);
     // Grows only if the substitute font would cut the caption off.
     CheckBox1->resize(std::max(145, CheckBox1->sizeHint().width()), 17);
+}
 
+void TFPrefs::MakePrinterPage()
+{
     Label3 = new QLabel(QStringLiteral("Choose the printer of your choice:"), TabSheet3);
     Label3->setGeometry(16, 16, 159, 13);
     Label3->adjustSize(); // a classic label sizes itself to its text, which is wider in this font
@@ -149,14 +168,11 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
     Ports->addButton(RadioButton2);
     Ports->addButton(RadioButton3);
     RadioButton1->setChecked(true);
+}
 
-    setTabOrder(DriveComboBox1, DirectoryListBox1);
-    setTabOrder(DirectoryListBox1, CheckBox1);
-    setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, RadioButton3);
-    setTabOrder(RadioButton3, ComboBox1);
-    setTabOrder(ComboBox1, CheckBox2);
-
+// The sunken blocks along the bottom and "Close Prefs"; every surface hides the highlight.
+void TFPrefs::MakeFooter()
+{
     auto Block = [this](int Left, int Width) {
         return new TPanel(Panel2, QRect(Left, 248, Width, 17), bvLowered, bvRaised, 1);
     };
@@ -175,7 +191,10 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
           static_cast<QWidget*>(Panel4), static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),
           TabSheet1, TabSheet3})
         Group.AddSurface(Surface);
+}
 
+void TFPrefs::ConnectHandlers()
+{
     connect(label1, &THighlightLabel::Click, this, [this] { Guarded([this] { label1Click(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox1Click(); }); });
     for (QRadioButton* B : {RadioButton1, RadioButton2, RadioButton3})
@@ -192,7 +211,10 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { OtherPortShown(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
     DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
+}
 
+void TFPrefs::ShowStoredChoices()
+{
     // The stored choices, or the built state when there are none. The lists are filled when
     // the window is first shown, so that nothing is read for them before the main window's
     // first paint.

@@ -82,6 +82,12 @@ protected:
 private:
     bool FLoading = true; // while the stored choices are put into the controls
     bool FListed = false; // the directory and port lists have been filled
+    // The constructor's steps, in order.
+    void MakeDirectoriesPage();
+    void MakePrinterPage();
+    void MakeFooter();
+    void ConnectHandlers();
+    void ShowStoredChoices();
     std::string FStartDirectory;
     void showEvent(QShowEvent* E) override;
     void FillLists();
