@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "catalogue/mainform.h"
-#include "frontend/application.h"
-#include "frontend/delivery.h"
-#include "frontend/theme.h"
-#include "frontend/windowset.h"
+#include "forms/mainform.h"
+#include "framework/application.h"
+#include "forms/delivery.h"
+#include "controls/theme.h"
+#include "forms/windowset.h"
 #include "version.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <tuple>
 
-#include "frontend/application.h"
-#include "frontend/bevel.h"
-#include "frontend/form.h"
-#include "frontend/highlightlabel.h"
-#include "frontend/longwork.h"
-#include "frontend/theme.h"
+#include "framework/application.h"
+#include "controls/bevel.h"
+#include "framework/form.h"
+#include "controls/highlightlabel.h"
+#include "framework/longwork.h"
+#include "controls/theme.h"
 #include "base/exceptions.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "catalogue/filelist.h"
 
 #include "about.h"
-#include "application.h"
-#include "catalogue/mainform.h"
-#include "longwork.h"
+#include "framework/application.h"
+#include "forms/mainform.h"
+#include "framework/longwork.h"
 #include "prefs.h"
-#include "theme.h"
+#include "controls/theme.h"
 #include "version.h"
 #include "windowset.h"
 

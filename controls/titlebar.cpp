@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "frontend/theme.h"
+#include "controls/theme.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "form.h"
-#include "longwork.h"
+#include "framework/form.h"
+#include "framework/longwork.h"
 
 namespace {
 

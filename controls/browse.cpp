@@ -16,7 +16,7 @@
 #include "base/readonlyfile.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
-#include "frontend/application.h"
+#include "framework/application.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "catalogue/mainform.h"
+#include "forms/mainform.h"
 #include "device/pacedport.h"
 #include "device/simunit.h"
-#include "frontend/application.h"
-#include "frontend/delivery.h"
-#include "frontend/menu.h"
-#include "frontend/theme.h"
-#include "frontend/windowset.h"
+#include "framework/application.h"
+#include "forms/delivery.h"
+#include "forms/menu.h"
+#include "controls/theme.h"
+#include "forms/windowset.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "device/gdsend.h"
-#include "frontend/bevel.h"
-#include "frontend/form.h"
-#include "rebuild.h"
-#include "ui/browse.h"
-#include "ui/framepacer.h"
-#include "ui/speedbutton.h"
-#include "ui/statusbar.h"
-#include "ui/stringgrid.h"
-#include "ui/titlebar.h"
+#include "controls/bevel.h"
+#include "framework/form.h"
+#include "catalogue/rebuild.h"
+#include "controls/browse.h"
+#include "framework/framepacer.h"
+#include "controls/speedbutton.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/titlebar.h"
 
 class TFMain : public TForm, public TCatalogueView {
     Q_OBJECT

@@ -11,14 +11,14 @@
 #include <optional>
 #include <system_error>
 
-#include "application.h"
+#include "framework/application.h"
 #include "base/portaddress.h"
 #include "base/readonlyfile.h"
 #include "device/portscan.h"
-#include "catalogue/mainform.h"
-#include "catalogue/ui/browse.h"
-#include "fieldstyle.h"
-#include "theme.h"
+#include "forms/mainform.h"
+#include "controls/browse.h"
+#include "controls/fieldstyle.h"
+#include "controls/theme.h"
 #include "version.h"
 #include "windowset.h"
 

@@ -4,8 +4,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
-#include "frontend/delivery.h"
-#include "frontend/prefs.h"
+#include "forms/delivery.h"
+#include "forms/prefs.h"
 #include "testsupport/scratchdir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <functional>
 
-#include "bevel.h"
-#include "form.h"
-#include "highlightlabel.h"
+#include "controls/bevel.h"
+#include "framework/form.h"
+#include "controls/highlightlabel.h"
 
 // Hands a link to the desktop's opener (LaunchLink); tests put a recorder in its place (nullptr
 // restores the desktop's).

@@ -10,10 +10,10 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "application.h"
-#include "catalogue/mainform.h"
-#include "linklauncher.h"
-#include "theme.h"
+#include "framework/application.h"
+#include "forms/mainform.h"
+#include "framework/linklauncher.h"
+#include "controls/theme.h"
 #include "version.h"
 #include "windowset.h"
 

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "bevel.h"
+#include "controls/bevel.h"
 #include "delivery.h"
-#include "form.h"
-#include "highlightlabel.h"
+#include "framework/form.h"
+#include "controls/highlightlabel.h"
 
 class TFMenu : public TForm {
     Q_OBJECT

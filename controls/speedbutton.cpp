@@ -6,8 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "frontend/bevel.h"
-#include "frontend/theme.h"
+#include "controls/bevel.h"
+#include "controls/theme.h"
 
 TSpeedButton::TSpeedButton(QWidget* Parent, const QString& Caption, const QPixmap& Glyph)
     : QAbstractButton(Parent), FGlyph(Glyph)

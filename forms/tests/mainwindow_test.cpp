@@ -17,14 +17,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include "catalogue/mainform.h"
-#include "frontend/about.h"
-#include "frontend/application.h"
-#include "frontend/delivery.h"
-#include "frontend/menu.h"
-#include "frontend/prefs.h"
-#include "frontend/theme.h"
-#include "frontend/windowset.h"
+#include "forms/mainform.h"
+#include "forms/about.h"
+#include "framework/application.h"
+#include "forms/delivery.h"
+#include "forms/menu.h"
+#include "forms/prefs.h"
+#include "controls/theme.h"
+#include "forms/windowset.h"
 #include "testsupport/images.h"
 #include "testsupport/received.h"
 #include "testsupport/scratchdir.h"

@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "base/escape.h"
-#include "frontend/bevel.h"
-#include "frontend/theme.h"
+#include "controls/bevel.h"
+#include "controls/theme.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "base/exceptions.h"
 #include "base/portaddress.h"
-#include "longwork.h"
+#include "framework/longwork.h"
 
 #ifndef SKARVELLO_INSTALLED_HELPER
 #define SKARVELLO_INSTALLED_HELPER "/usr/local/bin/skarvello-cli"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/linklauncher.h"
+#include "framework/linklauncher.h"
 
 namespace {
 

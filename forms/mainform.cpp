@@ -7,12 +7,12 @@
 #include <QShortcut>
 #include <filesystem>
 
-#include "frontend/application.h"
-#include "frontend/bevel.h"
-#include "frontend/longwork.h"
-#include "frontend/menu.h"
-#include "frontend/theme.h"
-#include "frontend/windowset.h"
+#include "framework/application.h"
+#include "controls/bevel.h"
+#include "framework/longwork.h"
+#include "forms/menu.h"
+#include "controls/theme.h"
+#include "forms/windowset.h"
 #include "version.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "frontend/bevel.h"
-#include "frontend/theme.h"
+#include "controls/bevel.h"
+#include "controls/theme.h"
 
 namespace {
 

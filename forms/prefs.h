@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "bevel.h"
+#include "controls/bevel.h"
 #include "base/portaddress.h"
-#include "form.h"
-#include "highlightlabel.h"
+#include "framework/form.h"
+#include "controls/highlightlabel.h"
 
 class QSettings;
 class TDriveComboBox;

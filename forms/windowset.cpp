@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "about.h"
-#include "catalogue/mainform.h"
+#include "forms/mainform.h"
 #include "menu.h"
 #include "prefs.h"
 
