@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The linked browsing controls of the main window: drive selector, directory list, filter
-// selector and the hidden file list. Directories are read with their names' raw bytes.
+// The linked browsing controls of the main window: drive selector, directory list and filter
+// selector, which drive the file list (catalogue/filelistbox.h). Directories are read with
+// their names' raw bytes.
 #include <QComboBox>
 #include <QListWidget>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/filelist.h"
+#include "catalogue/filelistbox.h"
 
 // A mounted volume as the system lists it.
 struct TMount {
@@ -24,33 +26,6 @@ struct TMount {
 std::vector<std::string> DrivesOf(const std::vector<TMount>& Mounts);
 // The drives mounted now.
 std::vector<std::string> MountedDrives();
-
-class TFileListBox {
-public:
-    // Raised after every re-read.
-    std::function<void()> OnChange;
-
-    const std::string& Directory() const { return FDirectory; }
-    const std::string& Mask() const { return FMask; }
-    const std::vector<std::string>& Items() const { return FItems; }
-    // Each re-reads when the value differs; a failed read raises and keeps the previous listing.
-    void SetDirectory(const std::string& Directory);
-    void SetMask(const std::string& Mask);
-    // Reads the directory in force again, whether or not anything seems to have changed.
-    void Reread();
-    // Names of Directory just read with the mask in force, by whoever read the directory for
-    // another reason: the next SetDirectory to it takes them instead of reading it again.
-    void Offer(const std::string& Directory, std::vector<std::string> Items);
-
-private:
-    std::string FDirectory;
-    std::string FMask = DoctorFilesMask;
-    std::vector<std::string> FItems;
-    std::string FOfferedDirectory, FOfferedMask;
-    std::vector<std::string> FOffered;
-    bool FHasOffer = false;
-    void Read(const std::string& Directory, const std::string& Mask);
-};
 
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
