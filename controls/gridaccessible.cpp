@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gridaccessible.h"
+#include "controls/accessible.h"
 
 #include <QHeaderView>
 #include <QWindow>
@@ -105,13 +106,6 @@ private:
     int FRow, FColumn;
     int GridRow() const { return FRow < 0 ? 0 : FRow + FGrid->FixedRows(); }
 };
-
-QAccessibleInterface* GridFactory(const QString& ClassName, QObject* Object)
-{
-    if (ClassName == QLatin1String("TStringGrid") && Object && Object->isWidgetType())
-        return new TGridAccessible(static_cast<TStringGrid*>(Object));
-    return nullptr;
-}
 
 } // namespace
 
@@ -235,6 +229,5 @@ void TGridAccessible::modelChange(QAccessibleTableModelChangeEvent* Event)
 
 void InstallGridAccessibleFactory()
 {
-    static const bool Installed = (QAccessible::installFactory(GridFactory), true);
-    (void)Installed;
+    InstallAccessibleInterface<TStringGrid, TGridAccessible>();
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "controls/accessible.h"
 #include "framework/form.h"
 #include "framework/longwork.h"
 
@@ -48,12 +49,6 @@ private:
     THighlightLabel* Label() const { return static_cast<THighlightLabel*>(widget()); }
 };
 
-QAccessibleInterface* AccessibleHighlightLabel(const QString& ClassName, QObject* Object)
-{
-    if (ClassName != QLatin1String("THighlightLabel") || !Object || !Object->isWidgetType()) return nullptr;
-    return new TAccessibleHighlightLabel(static_cast<THighlightLabel*>(Object));
-}
-
 } // namespace
 
 // The label starts without a parent so that the frame, made first, lies beneath it.
@@ -69,8 +64,7 @@ THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect 
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     FGroup.Add(this);
-    static const bool Installed = (QAccessible::installFactory(AccessibleHighlightLabel), true);
-    (void)Installed;
+    InstallAccessibleInterface<THighlightLabel, TAccessibleHighlightLabel>();
 }
 
 void THighlightLabel::mouseMoveEvent(QMouseEvent* E)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "controls/accessible.h"
 #include "controls/bevel.h"
 #include "controls/theme.h"
 
@@ -94,19 +95,12 @@ private:
     std::array<QAccessible::Id, TStatusBar::PanelCount> FPanels{};
 };
 
-QAccessibleInterface* AccessibleStatusBar(const QString& ClassName, QObject* Object)
-{
-    if (ClassName != QLatin1String("TStatusBar") || !Object || !Object->isWidgetType()) return nullptr;
-    return new TAccessibleStatusBar(static_cast<TStatusBar*>(Object));
-}
-
 } // namespace
 
 TStatusBar::TStatusBar(QWidget* Parent) : QWidget(Parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    static const bool Installed = (QAccessible::installFactory(AccessibleStatusBar), true);
-    (void)Installed;
+    InstallAccessibleInterface<TStatusBar, TAccessibleStatusBar>();
 }
 
 void TStatusBar::SetPanelText(int Index, const QString& Text)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "controls/accessible.h"
 #include "controls/theme.h"
 
 namespace {
@@ -23,19 +24,12 @@ public:
     }
 };
 
-QAccessibleInterface* AccessibleTitleBar(const QString& ClassName, QObject* Object)
-{
-    if (ClassName != QLatin1String("TTitleBar") || !Object || !Object->isWidgetType()) return nullptr;
-    return new TAccessibleTitleBar(static_cast<TTitleBar*>(Object));
-}
-
 } // namespace
 
 TTitleBar::TTitleBar(QWidget* Parent) : QWidget(Parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    static const bool Installed = (QAccessible::installFactory(AccessibleTitleBar), true);
-    (void)Installed;
+    InstallAccessibleInterface<TTitleBar, TAccessibleTitleBar>();
 }
 
 QColor TTitleBar::CaptionColor() const
