@@ -74,7 +74,7 @@ std::string DirectoryPrefix(const std::string& Directory)
 }
 
 void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
-                         const std::vector<std::string>& Names)
+                         const std::vector<std::string>& Names, TNameOrders Orders)
 {
     const int Count = static_cast<int>(Names.size());
 
@@ -115,7 +115,6 @@ void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
         }
     }
     const bool Scaled = State.lastIndex > BarLimit;
-    const TNameOrders Orders = View.ReadsConvertedNames() ? TNameOrders::Converted : TNameOrders::UnitOnly;
     for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
         const std::int64_t I = State.i;
         View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/probe.h"
+
 class TCatalogueView {
 public:
     virtual ~TCatalogueView() = default;
@@ -28,9 +30,6 @@ public:
     virtual void SetRowError(int Row, bool Error) = 0;
     // The local wall-clock time's seconds field, 0 to 59.
     virtual int ClockSeconds() = 0;
-    // Whether images in the cartridge's and the 32-bit little-endian order show their names,
-    // read in their own order, instead of "ILLEGAL NAME".
-    virtual bool ReadsConvertedNames() const = 0;
 };
 
 // The directory as a prefix for a listed name: exactly one '/' between them.
@@ -43,8 +42,10 @@ std::string DirectoryPrefix(const std::string& Directory);
 // percent done (panel 2), "T: ELAPSED / ESTIMATE " in seconds for the whole listing (panel 3)
 // and the files read so far (panel 4), and " Done..." at the end; the progress bar runs from
 // 0 to the last index and ends at 0. Raises only what is no input/output error of a file.
+// Orders: with Converted, images in the cartridge's and the 32-bit little-endian order show
+// their names, read in their own order, instead of "ILLEGAL NAME".
 void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
-                         const std::vector<std::string>& Names);
+                         const std::vector<std::string>& Names, TNameOrders Orders = TNameOrders::UnitOnly);
 
 // The seconds field of the local wall-clock time.
 int LocalClockSeconds();

@@ -115,7 +115,8 @@ void TFMain::ReadFileInformation()
         ~TGridHeld() { Grid->setUpdatesEnabled(true); }
     } Held{StringGrid1};
     StringGrid1->setUpdatesEnabled(false);
-    ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items());
+    ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items(),
+                          ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
 }
 
 std::string TFMain::SelectedFileName() const
@@ -293,4 +294,3 @@ void TFMain::SetRowFileName(int Row, const std::string& RealName)
 void TFMain::SetRowError(int Row, bool Error) { StringGrid1->SetRowError(Row, Error); }
 
 int TFMain::ClockSeconds() { return LocalClockSeconds(); }
-

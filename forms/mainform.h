@@ -88,7 +88,6 @@ public:
     void SetRowFileName(int Row, const std::string& RealName) override;
     void SetRowError(int Row, bool Error) override;
     int ClockSeconds() override;
-    bool ReadsConvertedNames() const override { return ConvertedNames; }
 
 protected:
     void FormActivate() override;

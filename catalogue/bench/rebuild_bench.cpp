@@ -40,7 +40,6 @@ public:
     void SetRowFileName(int, const std::string&) override {}
     void SetRowError(int, bool) override {}
     int ClockSeconds() override { return LocalClockSeconds(); }
-    bool ReadsConvertedNames() const override { return false; }
 
 private:
     std::uint16_t Position = 0;

@@ -32,7 +32,7 @@ public:
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
     std::map<int, bool> Errors;
-    bool ConvertedNames = false;
+    bool ConvertedNames = false; // the rebuild's orders: Converted when set
     std::vector<int> Positions;
 
     void SetPanelText(int Index, const QString& Text) override { Panels[Index] = Text; }
@@ -55,7 +55,6 @@ public:
     void SetCell(int Col, int Row, const QString& Text) override { Cells[{Col, Row}] = Text; }
     void SetRowFileName(int Row, const std::string& RealName) override { RealNames[Row] = RealName; }
     void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
-    bool ReadsConvertedNames() const override { return ConvertedNames; }
     int ClockSeconds() override
     {
         if (Clock.empty()) return 0;
@@ -79,7 +78,11 @@ std::vector<std::string> Names(int Count)
 
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
 
-void Rebuild(TRecordingView& View) { ReadFileInformation(View, View.Directory, View.Files); }
+void Rebuild(TRecordingView& View)
+{
+    ReadFileInformation(View, View.Directory, View.Files,
+                        View.ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
+}
 
 const std::vector<QString> Header{Q(" Filename"), Q(" Game Name"), Q(" Bits")};
 
@@ -206,8 +209,8 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     EXPECT_EQ(View.Panels[2], Q("100 % "));
 }
 
-// The view's preference decides whether .z64 and .n64 images show their names.
-TEST(ReadFileInformation, ConvertedImagesShowTheirNamesWhenTheViewAsks)
+// The caller's preference decides whether .z64 and .n64 images show their names.
+TEST(ReadFileInformation, ConvertedImagesShowTheirNamesWhenAskedFor)
 {
     TScratchDir Dir;
     Dir.Write("big.z64", MakeImage(TByteOrder::Big, "Cartridge Order     "));
