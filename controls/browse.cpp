@@ -212,7 +212,11 @@ std::string TDirectoryListBox::ItemPath(int Row) const
     return std::string(Path.constData(), std::size_t(Path.size()));
 }
 
-std::string TDirectoryListBox::Drive() const { return DriveOf(Drives, FDirectory); }
+std::string TDirectoryListBox::Drive() const
+{
+    static const std::vector<std::string> RootOnly{"/"};
+    return DriveOf(DriveList != nullptr ? DriveList->Drives() : RootOnly, FDirectory);
+}
 
 void TDirectoryListBox::SetDrive(const std::string& Drive)
 {
@@ -259,7 +263,6 @@ void TDriveComboBox::Refresh()
     FDrives = FReadDrives();
     clear();
     for (const std::string& D : FDrives) addItem(DisplayFileName(D));
-    if (DirList) DirList->Drives = FDrives;
     ShowDriveOf(Shown);
 }
 

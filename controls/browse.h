@@ -27,13 +27,16 @@ std::vector<std::string> DrivesOf(const std::vector<TMount>& Mounts);
 // The drives mounted now.
 std::vector<std::string> MountedDrives();
 
+class TDriveComboBox;
+
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 public:
     explicit TDirectoryListBox(QWidget* Parent);
 
-    // The mount points, to tell which drive a directory lies on.
-    std::vector<std::string> Drives{"/"};
+    // The drive selector whose mount points tell which drive a directory lies on (not owned);
+    // without one, the root is the only drive.
+    const TDriveComboBox* DriveList = nullptr;
     // The file list that follows the directory (not owned).
     TFileListBox* FileList = nullptr;
     // Raised after every change of directory, once the file list follows it.

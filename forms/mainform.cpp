@@ -69,7 +69,7 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     setTabOrder(FilterComboBox1, SpeedButton1);
 
     DriveComboBox1->DirList = DirectoryListBox1;
-    DirectoryListBox1->Drives = DriveComboBox1->Drives();
+    DirectoryListBox1->DriveList = DriveComboBox1;
     DirectoryListBox1->FileList = FileListBox1;
     FilterComboBox1->FileList = FileListBox1;
     DriveComboBox1->OnChange = [this] { DriveComboBox1Change(); };

@@ -133,7 +133,7 @@ void TFPrefs::MakeDirectoriesPage()
     DriveComboBox1->setStyle(FieldStyle);
     DirectoryListBox1 = new TDirectoryListBox(TabSheet1);
     DirectoryListBox1->setGeometry(0, 40, 289, 137);
-    DirectoryListBox1->Drives = DriveComboBox1->Drives();
+    DirectoryListBox1->DriveList = DriveComboBox1;
     DriveComboBox1->DirList = DirectoryListBox1;
     CheckBox1 = new QCheckBox(QStringLiteral("Remember last directory..."), TabSheet1);
     CheckBox1->setGeometry(8, 184, 145, 17);

@@ -1091,7 +1091,7 @@ private slots:
         TFileListBox Files;
         TDirectoryListBox Tree(nullptr);
         TDriveComboBox Drives(nullptr, {"/", Card, NoMedium});
-        Tree.Drives = Drives.Drives();
+        Tree.DriveList = &Drives;
         Tree.FileList = &Files;
         Drives.DirList = &Tree;
         int Changes = 0;
@@ -1130,17 +1130,22 @@ private slots:
     void driveSelectorReadsTheMountsWhenItOpens()
     {
         std::vector<std::string> Mounted{"/", Sub};
+        std::filesystem::create_directories(Sub + "/card");
         TDirectoryListBox Tree(nullptr);
         TDriveComboBox Drives(nullptr, [&] { return Mounted; });
         Drives.DirList = &Tree;
+        Tree.DriveList = &Drives;
         Tree.SetDirectory(Sub);
         Drives.ShowDriveOf(Sub);
-        Mounted = {"/", Dir.File("card"), Sub};
+        Mounted = {"/", Sub + "/card", Sub};
         Drives.showPopup();
         Drives.hidePopup();
         QCOMPARE(Drives.count(), 3);
         QCOMPARE(Drives.Drive(), Sub);
-        QCOMPARE(Tree.Drives, Mounted);
+        QCOMPARE(Drives.Drives(), Mounted);
+        // The tree tells its drive from the selector's list as it now is.
+        Tree.SetDirectory(Sub + "/card");
+        QCOMPARE(Tree.Drive(), Sub + "/card");
     }
 
     void mountedDrives()
