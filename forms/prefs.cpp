@@ -231,7 +231,6 @@ void TFPrefs::ShowStoredChoices()
     OtherPortShown();
     ComboBox1->setEnabled(RadioButton3->isChecked());
     CheckBox2->setChecked(Stored.ConvertToUnitOrder);
-    if (FMain) FMain->ConvertedNames = Stored.ConvertToUnitOrder;
     FLoading = false;
 }
 
@@ -336,10 +335,7 @@ void TFPrefs::CheckBox2Click()
     auto S = OpenSettings();
     S->setValue(QStringLiteral("ConvertToUnitOrder"), CheckBox2->isChecked());
     // The .z64 and .n64 images' names come or go with the conversion.
-    if (FMain) {
-        FMain->ConvertedNames = CheckBox2->isChecked();
-        FMain->Refresh();
-    }
+    if (OnConversionChanged) OnConversionChanged(CheckBox2->isChecked());
 }
 
 void TFPrefs::OtherPortShown()

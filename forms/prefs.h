@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,9 @@ public:
     // StartDirectory: the one the main window starts in, shown when no default is stored;
     // empty for the process's current directory.
     explicit TFPrefs(std::string StartDirectory = {}, QWidget* Parent = nullptr);
+
+    // Raised when the user turns the byte-order conversion on or off (not at load).
+    std::function<void(bool On)> OnConversionChanged;
 
     THighlightGroup Group;
     TPanel* Panel1;

@@ -13,10 +13,17 @@
 void CreateWindowSet(TDelivery& Delivery)
 {
     // The stored start directory, when it still exists; else the process's current one.
-    const std::string Start = StartDirectory(LoadPrefs());
+    const TStoredPrefs Stored = LoadPrefs();
+    const std::string Start = StartDirectory(Stored);
     FMain = new TFMain(Start);
+    FMain->ConvertedNames = Stored.ConvertToUnitOrder;
     FAbout = new TFAbout;
     FPrefs = new TFPrefs(Start);
+    // The preferences window stores the choice; the main window shows the names it implies.
+    FPrefs->OnConversionChanged = [](bool On) {
+        FMain->ConvertedNames = On;
+        FMain->Refresh();
+    };
     FMenu = new TFMenu(Delivery);
     // Transient for the main window, so that the window manager keeps them above it and shows
     // the four as one program. Not children of it as widgets: the secondary windows keep
