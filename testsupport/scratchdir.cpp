@@ -26,7 +26,8 @@ void RemoveInside(int DirFd)
     while (const dirent* Entry = ::readdir(Dir)) {
         const std::string Name = Entry->d_name;
         if (Name == "." || Name == ".." || ::unlinkat(DirFd, Name.c_str(), 0) == 0) continue;
-        ::fchmodat(DirFd, Name.c_str(), 0700, 0);
+        // A directory a test made unreadable; if this fails, the open below says so.
+        if (::fchmodat(DirFd, Name.c_str(), 0700, 0) != 0) {}
         const int Inner = ::openat(DirFd, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (Inner < 0) continue;
         RemoveInside(Inner);

@@ -34,15 +34,6 @@ std::ostream& operator<<(std::ostream& S, const TEvent& E)
              << "}";
 }
 
-std::vector<std::uint8_t> Header(std::uint32_t Size, const std::string& Name)
-{
-    std::vector<std::uint8_t> H = {static_cast<std::uint8_t>(Size), static_cast<std::uint8_t>(Size >> 8),
-                                   static_cast<std::uint8_t>(Size >> 16),
-                                   static_cast<std::uint8_t>(Size >> 24)};
-    H.insert(H.end(), Name.begin(), Name.end());
-    return H;
-}
-
 void Append(std::vector<std::uint8_t>& To, const std::vector<std::uint8_t>& More)
 {
     To.insert(To.end(), More.begin(), More.end());
