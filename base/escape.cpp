@@ -3,10 +3,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The length of the valid UTF-8 sequence at the start of Bytes and its code point, or 0 when
-// the first byte does not begin one (overlong forms and surrogates included).
 std::size_t DecodeOne(std::string_view Bytes, char32_t& Code)
 {
     const auto B = [&](std::size_t I) { return static_cast<std::uint8_t>(Bytes[I]); };
@@ -33,6 +29,8 @@ std::size_t DecodeOne(std::string_view Bytes, char32_t& Code)
     if (Code < Min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return 0;
     return Length;
 }
+
+namespace {
 
 bool IsHidden(char32_t Code)
 {

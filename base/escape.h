@@ -6,10 +6,15 @@
 // U+202A to U+202E, U+2066 to U+2069), becomes "\xHH" (upper-case hex); everything else stays
 // as it is. So "\\" -> '\' and "\xHH" -> byte 0xHH give back the exact bytes. The bytes of
 // AlsoHex (ASCII, such as the quote that closes a quoted field) are written "\xHH" too.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex = {});
+
+// The length of the valid UTF-8 sequence at the start of Bytes (not empty) and its code point
+// in Code, or 0 when the first byte begins none (overlong forms and surrogates included).
+std::size_t DecodeOne(std::string_view Bytes, char32_t& Code);
 
 // Whether a name shown as it is could read as another: a bidirectional or invisible format
 // control, which reorders or hides what follows it.

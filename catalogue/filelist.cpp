@@ -33,21 +33,9 @@ constexpr char32_t StrayByte = 0x110000;
 
 TChar FirstChar(std::string_view Bytes)
 {
-    const auto Lead = static_cast<unsigned char>(Bytes[0]);
-    if (Lead < 0x80) return {Lead, 1};
-    // The lead byte gives the length and the bits it carries; overlong forms, surrogates and
-    // values past U+10FFFF are no characters.
-    const std::size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;
-    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (Lead < 0xC2 || Lead > 0xF4 || Bytes.size() < Length) return {StrayByte + Lead, 1};
-    char32_t Code = Lead & (0x7F >> Length);
-    for (std::size_t K = 1; K < Length; ++K) {
-        const auto Next = static_cast<unsigned char>(Bytes[K]);
-        if ((Next & 0xC0) != 0x80) return {StrayByte + Lead, 1};
-        Code = (Code << 6) | (Next & 0x3F);
-    }
-    if (Code < Least[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
-        return {StrayByte + Lead, 1};
+    char32_t Code;
+    const std::size_t Length = DecodeOne(Bytes, Code);
+    if (Length == 0) return {StrayByte + static_cast<unsigned char>(Bytes[0]), 1};
     return {Code, Length};
 }
 
