@@ -2,7 +2,6 @@
 #include "mainform.h"
 
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QPainter>
 #include <QShortcut>
 #include <filesystem>
