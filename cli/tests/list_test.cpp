@@ -19,6 +19,14 @@ namespace {
 
 TRunResult List(const std::vector<std::string>& Args) { return RunProgram(SKARVELLO_CLI, Args); }
 
+// list of Directory, so that a file without read permission cannot be read: a run by root keeps
+// root's powers, so there the program runs with none (setpriv clears the bounding set).
+TRunResult ListWithoutPowers(const std::string& Directory)
+{
+    if (::geteuid() != 0) return List({"list", Directory});
+    return RunProgram("setpriv", {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI, "list", Directory});
+}
+
 std::vector<std::string> Split(const std::string& Text, char At)
 {
     std::vector<std::string> Parts;
@@ -76,6 +84,52 @@ TEST(CliList, ExactNamesComeBackFromTheOutput)
         << R.Out;
 }
 
+// The window's order and texts, byte for byte: accents beside their bare letters whether
+// precomposed or decomposed, Greek sigmas, sharp s, Hangul syllables and their jamo, stray
+// bytes, a byte-order mark and a format control in names; game names in the code page's
+// capitals; an unreadable file's error text.
+TEST(CliList, TrickyNamesInTheWindowsOrderWithItsTexts)
+{
+    TScratchDir Dir;
+    const struct {
+        std::string Name, GameName;
+    } Files[] = {
+        {"ete.v64", "\xFF\x9A\x81\xDF\xE9\xB5 cp1252 \x80\x8C\x9F\xA0x "},
+        {"\xC3\xA9t\xC3\xA9.v64", "precomposed         "},
+        {"e\xCC\x81t\xC3\xA9.v64", "decomposed          "},
+        {"Ete.v64", "capital             "},
+        {"\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.v64", "sigma               "},
+        {"\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64", "final sigma         "},
+        {"stra\xC3\x9F" "e.v64", "sharp s             "},
+        {"strasse.v64", "ss                  "},
+        {"\xED\x95\x9C.v64", "hangul              "},
+        {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64", "jamo                "},
+        {"bad\xFF.v64", "stray byte          "},
+        {"\xEF\xBB\xBF" "bom.v64", "bom                 "},
+        {"rtl\xE2\x80\xAEgnp.v64", "format control      "},
+    };
+    for (const auto& F : Files) Dir.Write(F.Name, MakeImage(TByteOrder::Unit, F.GameName));
+    ASSERT_EQ(::chmod(Dir.Write("locked.v64", "x").c_str(), 0), 0);
+    const TRunResult R = ListWithoutPowers(Dir.Path());
+    EXPECT_EQ(R.ExitStatus, 1);
+    EXPECT_EQ(R.Err, "1 file could not be read.\n");
+    EXPECT_EQ(R.Out, "bad\\xFF.v64\tSTRAY BYTE          \t0 MBit\tv64\n"
+                     "Ete.v64\tCAPITAL             \t0 MBit\tv64\n"
+                     "ete.v64\t\xC5\xB8\xC5\xA0\\xC2\\x81\xC3\x9F\xC3\x89\xC2\xB5 CP1252 \xE2\x82\xAC\xC5\x92\xC5\xB8\xC2\xA0X "
+                     "\t0 MBit\tv64\n"
+                     "e\xCC\x81t\xC3\xA9.v64\tDECOMPOSED          \t0 MBit\tv64\n"
+                     "\xC3\xA9t\xC3\xA9.v64\tPRECOMPOSED         \t0 MBit\tv64\n"
+                     "locked.v64\tBAD SHIT (ERROR 13: Permission denied)\t-- MBIT\t-\n"
+                     "rtl\\xE2\\x80\\xAEgnp.v64\tFORMAT CONTROL      \t0 MBit\tv64\n"
+                     "strasse.v64\tSS                  \t0 MBit\tv64\n"
+                     "stra\xC3\x9F" "e.v64\tSHARP S             \t0 MBit\tv64\n"
+                     "\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.v64\tSIGMA               \t0 MBit\tv64\n"
+                     "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64\tFINAL SIGMA         \t0 MBit\tv64\n"
+                     "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64\tJAMO                \t0 MBit\tv64\n"
+                     "\xED\x95\x9C.v64\tHANGUL              \t0 MBit\tv64\n"
+                     "\xEF\xBB\xBF" "bom.v64\tBOM                 \t0 MBit\tv64\n");
+}
+
 TEST(CliList, ByteOrderField)
 {
     TScratchDir Dir;
@@ -91,17 +145,13 @@ TEST(CliList, ByteOrderField)
     EXPECT_EQ(Orders, "v64 z64 n64 - - ");
 }
 
-// A file the probe cannot read still has its row; the status and one line say so. A run by root
-// keeps root's powers, so there the program runs with none (setpriv clears the bounding set).
+// A file the probe cannot read still has its row; the status and one line say so.
 TEST(CliList, UnreadableFilesFailWithACount)
 {
     TScratchDir Dir;
     Dir.Write("a.v64", MakeImage(TByteOrder::Unit, "FINE                "));
     for (const char* Name : {"b.v64", "c.v64"}) ASSERT_EQ(::chmod(Dir.Write(Name, "x").c_str(), 0), 0);
-    const TRunResult R =
-        ::geteuid() != 0
-            ? List({"list", Dir.Path()})
-            : RunProgram("setpriv", {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI, "list", Dir.Path()});
+    const TRunResult R = ListWithoutPowers(Dir.Path());
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Err, "2 files could not be read.\n");
     const std::vector<std::string> Lines = Split(R.Out, '\n');
