@@ -5,9 +5,8 @@
 #include "base/exceptions.h"
 #include "base/readonlyfile.h"
 #include "base/trim.h"
-#include "catalogue/probe.h"
-
-#include <QString>
+#include "catalogue/text.h"
+#include "catalogue/unicode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,13 +38,8 @@ TChar FirstChar(std::string_view Bytes)
     return {Code, Length};
 }
 
-// Qt's case folding of one character is the simple folding QString::toCaseFolded uses for the
-// file-list order.
-char32_t Folded(char32_t C)
-{
-    if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 0x20 : C;
-    return C < StrayByte ? QChar::toCaseFolded(C) : C;
-}
+// The simple folding of one character; a stray byte stays itself.
+char32_t Folded(char32_t C) { return C < StrayByte ? SimpleCaseFolded(C) : C; }
 
 // A compiled pattern holds folded characters and these two wildcards.
 constexpr char32_t AnyRun = 0xFFFFFFFF, AnyOne = 0xFFFFFFFE;
@@ -165,17 +159,6 @@ public:
     DIR* Handle;
 };
 
-// Qt's folding is Unicode's simple case folding, the same whatever the user's locale; a
-// collator would order by the locale, and the window and a script must see one order.
-// Case folding alone would leave an accented letter after z, so the first level also drops
-// the marks a canonical decomposition splits off.
-QString PrimaryKey(const QString& Shown)
-{
-    QString Key = Shown.normalized(QString::NormalizationForm_D);
-    Key.removeIf([](QChar C) { return C.category() == QChar::Mark_NonSpacing; });
-    return Key.toCaseFolded();
-}
-
 // Every entry of Directory but the dot names, in the directory's order: Visit(DirFd, Entry).
 template <class TVisit>
 void ForEachEntry(const std::string& Directory, TVisit Visit)
@@ -229,13 +212,13 @@ std::vector<std::string> Strings(const TFileNames& Names)
     return Out;
 }
 
-// One level of a sort key as bytes whose plain byte order is the UTF-16 order QString::compare
-// gives: a unit below 0x80 as itself, any other as three bytes, 0x80 + its top four bits, then
-// six bits and six bits. Each key is made once per name, so the sort only compares bytes.
-void AppendKeyLevel(std::string& Key, const QString& Level)
+// One level of a sort key as bytes whose plain byte order is the order of the UTF-16 units, as
+// the window compares texts: a unit below 0x80 as itself, any other as three bytes, 0x80 + its
+// top four bits, then six bits and six bits. Each key is made once per name, so the sort only
+// compares bytes.
+void AppendKeyLevel(std::string& Key, std::u16string_view Level)
 {
-    for (const QChar C : Level) {
-        const char16_t U = C.unicode();
+    for (const char16_t U : Level) {
         if (U < 0x80) {
             Key += static_cast<char>(U);
         } else {
@@ -285,8 +268,10 @@ void TFileNames::Sort()
             Keyed.push_back({Primary, Length, Primary, Length, Start});
             continue;
         }
-        const QString Shown = DisplayFileName(std::string(Name));
-        const QString Folded = Shown.toCaseFolded(), Bare = PrimaryKey(Shown);
+        // The simple case folding is the same whatever the user's locale; a collator would order
+        // by the locale, and the window and a script must see one order.
+        const std::u16string Shown = ShownName(Name);
+        const std::u16string Folded = CaseFolded(Shown), Bare = AccentlessFolded(Shown);
         AppendKeyLevel(Keys, Bare);
         const auto Second = static_cast<std::uint32_t>(Keys.size());
         if (Folded != Bare) AppendKeyLevel(Keys, Folded);

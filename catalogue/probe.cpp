@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/probe.h"
 
-#include "base/escape.h"
 #include "base/exceptions.h"
 #include "base/readonlyfile.h"
+#include "catalogue/text.h"
 
 #include <array>
 #include <charconv>
@@ -117,21 +117,10 @@ TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& Lis
 
 QString DisplayFileName(const std::string& Raw)
 {
-    // Qt's decoder replaces each byte of an invalid sequence by its own U+FFFD, but drops a
-    // leading byte-order mark, which in a file name is one of its characters.
-    static constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    std::string_view Rest(Raw);
-    QString Text;
-    while (Rest.substr(0, Bom.size()) == Bom) {
-        Text += QChar(0xFEFF);
-        Rest.remove_prefix(Bom.size());
-    }
-    Text += QString::fromUtf8(Rest.data(), static_cast<qsizetype>(Rest.size()));
-    // A format control would reorder or hide what follows it, so that one name could read as
-    // another ("rtl" U+202E "gnp.v64" as "rtlv64.png"): it is marked as a stray byte is.
-    for (QChar& C : Text)
-        if (IsFormatControl(C.unicode())) C = QChar(QChar::ReplacementCharacter);
-    return Text;
+    // Every unit as it is: QString::fromUtf16 and fromUcs4 would take a leading U+FEFF for a
+    // byte-order mark, which in a file name is one of its characters.
+    const std::u16string Shown = ShownName(Raw);
+    return QString(reinterpret_cast<const QChar*>(Shown.data()), static_cast<qsizetype>(Shown.size()));
 }
 
 QString ListedNameText(const std::string& ListedName) { return DisplayFileName(ListedName).toUpper(); }

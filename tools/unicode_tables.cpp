@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// skarvello-unicode-tables OUT: writes, as C++ tables, the Unicode data of the Qt this build
+// links that the file-list order and the masks use: QChar's simple case folding, QString's
+// case folding where it differs from that, each character's canonical decomposition as
+// QString::normalized gives it (Hangul syllables left to their rule), the combining classes
+// and the non-spacing marks of the Basic Multilingual Plane. The Qt-free catalogue is built
+// from them, so it orders and matches names exactly as the window does, whatever Unicode
+// version that Qt carries.
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char32_t Last = 0x10FFFF;
+constexpr char32_t HangulFirst = 0xAC00, HangulCount = 11172;
+
+bool IsSurrogate(char32_t C) { return C >= 0xD800 && C <= 0xDFFF; }
+
+std::vector<char32_t> CodePoints(const QString& Text)
+{
+    std::vector<char32_t> Out;
+    for (const char32_t C : Text.toUcs4()) Out.push_back(C);
+    return Out;
+}
+
+// C as a text of its own (QString::fromUcs4 would take a leading U+FEFF for a byte-order mark).
+QString TextOf(char32_t C)
+{
+    QString Out;
+    if (C > 0xFFFF) {
+        Out += QChar(QChar::highSurrogate(C));
+        Out += QChar(QChar::lowSurrogate(C));
+    } else {
+        Out += QChar(static_cast<char16_t>(C));
+    }
+    return Out;
+}
+
+std::string Hex(char32_t C)
+{
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof Buffer, "0x%X", static_cast<unsigned>(C));
+    return Buffer;
+}
+
+// Entries of a table, ten to a line.
+class TList {
+public:
+    explicit TList(std::string Name) : FName(std::move(Name)) {}
+    void Add(const std::string& Entry) { FEntries.push_back(Entry); }
+    std::size_t Size() const { return FEntries.size(); }
+    void Write(std::FILE* Out, const char* Type) const
+    {
+        std::fprintf(Out, "inline constexpr std::array<%s, %zu> %s = {{", Type, FEntries.size(), FName.c_str());
+        for (std::size_t K = 0; K < FEntries.size(); ++K)
+            std::fprintf(Out, "%s%s,", K % 10 == 0 ? "\n    " : " ", FEntries[K].c_str());
+        std::fprintf(Out, "\n}};\n\n");
+    }
+
+private:
+    std::string FName;
+    std::vector<std::string> FEntries;
+};
+
+// Runs of consecutive code points with the same value, as {first, last, value}.
+class TRanges {
+public:
+    explicit TRanges(std::string Name) : FList(std::move(Name)) {}
+    void Add(char32_t C, unsigned Value)
+    {
+        if (FOpen && C == FLast + 1 && Value == FValue) {
+            FLast = C;
+            return;
+        }
+        Flush();
+        FOpen = Value != 0;
+        FFirst = FLast = C;
+        FValue = Value;
+    }
+    void Write(std::FILE* Out, const char* Type)
+    {
+        Flush();
+        FList.Write(Out, Type);
+    }
+
+private:
+    void Flush()
+    {
+        if (!FOpen) return;
+        FList.Add("{" + Hex(FFirst) + ", " + Hex(FLast) + ", " + std::to_string(FValue) + "}");
+        FOpen = false;
+    }
+    TList FList;
+    bool FOpen = false;
+    char32_t FFirst = 0, FLast = 0;
+    unsigned FValue = 0;
+};
+
+[[noreturn]] void Fail(const std::string& Why)
+{
+    std::fprintf(stderr, "skarvello-unicode-tables: %s\n", Why.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) Fail("usage: skarvello-unicode-tables OUT");
+    TList SimpleFolds("SimpleFolds"), TextFolds("TextFolds"), Decompositions("Decompositions");
+    TList TextFoldUnits("TextFoldCodes"), DecompositionCodes("DecompositionCodes");
+    TRanges Classes("CombiningClasses"), Marks("NonSpacingMarks");
+    std::size_t TextFoldUsed = 0, DecompositionUsed = 0;
+
+    for (char32_t C = 0; C <= Last; ++C) {
+        Classes.Add(C, QChar::combiningClass(C));
+        Marks.Add(C, C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing ? 1 : 0);
+        const char32_t Simple = QChar::toCaseFolded(C);
+        if (Simple != C) SimpleFolds.Add("{" + Hex(C) + ", " + Hex(Simple) + "}");
+        if (IsSurrogate(C)) continue; // never a character of a decoded name
+
+        const QString Alone = TextOf(C);
+        // The string folding is taken alone and after a letter that folds, since QString
+        // takes another path once a character has changed; the tables hold one folding.
+        const QString Folded = Alone.toCaseFolded();
+        if ((QStringLiteral("A") + Alone).toCaseFolded() != QStringLiteral("a") + Folded)
+            Fail("QString folds " + Hex(C) + " differently after a folded letter");
+        const std::vector<char32_t> FoldedCodes = CodePoints(Folded);
+        if (FoldedCodes != std::vector<char32_t>{Simple}) {
+            TextFolds.Add("{" + Hex(C) + ", " + std::to_string(TextFoldUsed) + ", " +
+                          std::to_string(FoldedCodes.size()) + "}");
+            for (const char32_t F : FoldedCodes) TextFoldUnits.Add(Hex(F));
+            TextFoldUsed += FoldedCodes.size();
+        }
+
+        if (C >= HangulFirst && C < HangulFirst + HangulCount) continue;
+        const std::vector<char32_t> Decomposed = CodePoints(Alone.normalized(QString::NormalizationForm_D));
+        if (Decomposed != std::vector<char32_t>{C}) {
+            Decompositions.Add("{" + Hex(C) + ", " + std::to_string(DecompositionUsed) + ", " +
+                               std::to_string(Decomposed.size()) + "}");
+            for (const char32_t D : Decomposed) DecompositionCodes.Add(Hex(D));
+            DecompositionUsed += Decomposed.size();
+        }
+    }
+
+    std::FILE* Out = std::fopen(argv[1], "w");
+    if (!Out) Fail(std::string("cannot write ") + argv[1]);
+    std::fprintf(Out, "// Written by skarvello-unicode-tables from Qt %s: not to be edited.\n\n", qVersion());
+    SimpleFolds.Write(Out, "TCodeMap");
+    TextFolds.Write(Out, "TCodeSpan");
+    TextFoldUnits.Write(Out, "char32_t");
+    Decompositions.Write(Out, "TCodeSpan");
+    DecompositionCodes.Write(Out, "char32_t");
+    Classes.Write(Out, "TCodeRange");
+    Marks.Write(Out, "TCodeRange");
+    if (std::fclose(Out) != 0) Fail(std::string("cannot write ") + argv[1]);
+    return 0;
+}
