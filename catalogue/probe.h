@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The header probe: one listed file becomes the three texts of its catalogue row.
+// The header probe as the window shows it: one listed file becomes the three texts of its
+// catalogue row, made from what catalogue/imagefacts.h finds.
 #include "base/byteorder.h"
+#include "catalogue/imagefacts.h"
 
 #include <QString>
 #include <string>
@@ -19,10 +21,6 @@ struct TCatalogueRow {
 
 // The window shows all three texts; list prints the real name and has no use for the capitals.
 enum class TRowTexts { All, WithoutFileName };
-
-// Whose game names are read: only images in the unit's order, or also those in the cartridge's
-// and the 32-bit little-endian order, which are delivered converted when the user asks for it.
-enum class TNameOrders { UnitOnly, Converted };
 
 // ListedName: the file's real name as listed (raw bytes, no directory).
 // DirectoryPrefix: the directory ending in exactly one '/'. Never throws for I/O errors:

@@ -5,6 +5,7 @@
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -351,7 +352,31 @@ TEST(ProbeErrors, MessageTrimming)
         {"Keeps v1.0 inside", "Keeps v1.0 inside"},
         {" . ", ""},
     };
-    for (const auto& C : Cases) EXPECT_EQ(TrimSystemMessage(Latin(C.In)), Latin(C.Out)) << C.In;
+    for (const auto& C : Cases) {
+        EXPECT_EQ(TrimSystemMessage(Latin(C.In)), Latin(C.Out)) << C.In;
+        const std::string_view In(C.In);
+        EXPECT_EQ(In.substr(0, TrimmedMessageLength(In)), C.Out) << C.In;
+    }
+}
+
+// What list prints is what the window shows, in UTF-8: the game name for every byte of the
+// code page, and the error text for every code.
+TEST(ProbeTexts, Utf8TextsAreTheWindowsTexts)
+{
+    for (int Byte = 0; Byte < 256; ++Byte) {
+        TImageFacts Facts;
+        Facts.Named = true;
+        std::fill(std::begin(Facts.GameName), std::end(Facts.GameName), static_cast<char>(Byte));
+        std::string Utf8;
+        AppendGameNameText(Utf8, Facts);
+        EXPECT_EQ(QString::fromUtf8(Utf8), Cp1252UpperText(std::string_view(Facts.GameName, GameNameLength)))
+            << Byte;
+    }
+    for (int Code = 0; Code < 140; ++Code) {
+        const QString Window = QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
+                               TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
+        EXPECT_EQ(QString::fromUtf8(ErrorText(Code)), Window) << Code;
+    }
 }
 
 } // namespace
