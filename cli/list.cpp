@@ -12,7 +12,7 @@
 #include "base/byteorder.h"
 #include "base/exceptions.h"
 #include "catalogue/filelist.h"
-#include "catalogue/probe.h"
+#include "catalogue/imagefacts.h"
 #include "cli/commands.h"
 #include "base/escape.h"
 #include "cli/output.h"
@@ -40,21 +40,6 @@ void AppendEscaped(std::string& Line, std::string_view Bytes)
         Line += EscapeName(Bytes);
 }
 
-void AppendEscaped(std::string& Line, const QString& Text)
-{
-    // Most texts are ASCII: copied as they are, without QString's conversion and its buffer.
-    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() < 0x80; });
-    if (Ascii && Text.size() <= 64) {
-        char Bytes[64];
-        std::transform(Text.begin(), Text.end(), Bytes,
-                       [](QChar C) { return static_cast<char>(C.unicode()); });
-        AppendEscaped(Line, std::string_view(Bytes, static_cast<std::size_t>(Text.size())));
-        return;
-    }
-    const QByteArray Utf8 = Text.toUtf8();
-    AppendEscaped(Line, std::string_view(Utf8.constData(), static_cast<std::size_t>(Utf8.size())));
-}
-
 int RunList(const std::string& Directory, const std::string& Mask)
 {
     TFileNames Names;
@@ -73,19 +58,27 @@ int RunList(const std::string& Directory, const std::string& Mask)
     // terminal; a row that took long to make (a slow disk, a network share) is pushed out
     // within a fraction of a second all the same.
     auto LastFlush = std::chrono::steady_clock::now();
-    std::string Name, Line;
+    std::string Name, Line, GameName;
     for (std::size_t K = 0; K < Names.Size(); ++K) {
         Name = Names[K];
-        const TCatalogueRow Row = ProbeImageFile(Open->Fd(), Name, TRowTexts::WithoutFileName);
-        if (Row.Error) ++Unreadable;
+        const TImageFacts Facts = ProbeImage(Open->Fd(), Name);
         Line.clear();
         AppendEscaped(Line, Name);
         Line += '\t';
-        AppendEscaped(Line, Row.GameNameText);
+        if (Facts.ErrorCode != 0) {
+            ++Unreadable;
+            AppendEscaped(Line, ErrorText(Facts.ErrorCode));
+            Line += '\t';
+            Line += UnreadBitsText;
+        } else {
+            GameName.clear();
+            AppendGameNameText(GameName, Facts);
+            AppendEscaped(Line, GameName);
+            Line += '\t';
+            Line += BitsText(Facts.Size);
+        }
         Line += '\t';
-        AppendEscaped(Line, Row.BitsText);
-        Line += '\t';
-        Line += ByteOrderName(Row.Order);
+        Line += ByteOrderName(Facts.Order);
         Line += '\n';
         Out.Text(Line);
         if (const auto Now = std::chrono::steady_clock::now();
