@@ -32,6 +32,8 @@ constexpr char32_t StrayByte = 0x110000;
 
 TChar FirstChar(std::string_view Bytes)
 {
+    const auto Lead = static_cast<unsigned char>(Bytes[0]);
+    if (Lead < 0x80) return {Lead, 1};
     char32_t Code;
     const std::size_t Length = DecodeOne(Bytes, Code);
     if (Length == 0) return {StrayByte + static_cast<unsigned char>(Bytes[0]), 1};
@@ -39,7 +41,16 @@ TChar FirstChar(std::string_view Bytes)
 }
 
 // The simple folding of one character; a stray byte stays itself.
-char32_t Folded(char32_t C) { return C < StrayByte ? SimpleCaseFolded(C) : C; }
+char32_t Folded(char32_t C)
+{
+    if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 0x20 : C;
+    return C < StrayByte ? SimpleCaseFolded(C) : C;
+}
+
+bool IsAscii(std::string_view Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return (C & 0x80) == 0; });
+}
 
 // A compiled pattern holds folded characters and these two wildcards.
 constexpr char32_t AnyRun = 0xFFFFFFFF, AnyOne = 0xFFFFFFFE;
@@ -113,14 +124,25 @@ public:
     explicit TCompiledMask(std::string_view Mask)
     {
         AnyPattern(Mask, [&](std::string_view Text) {
-            if (!Text.empty()) FPatterns.push_back(CompiledPattern(Text));
+            if (!Text.empty()) {
+                std::u32string Pattern = CompiledPattern(Text);
+                const bool StarThenPlain = IsStarThenPlain(Pattern);
+                FPatterns.push_back({std::move(Pattern), StarThenPlain});
+            }
             return false;
         });
     }
 
     bool Matches(std::string_view Name) const
     {
-        for (const std::u32string& Pattern : FPatterns) {
+        const bool Ascii = IsAscii(Name);
+        for (const auto& [Pattern, StarThenPlain] : FPatterns) {
+            // "*" and plain characters, as "*.v64": in a name of ASCII, where each byte is a
+            // character, only the name's end can match them.
+            if (Ascii && StarThenPlain) {
+                if (EndMatches(Pattern, Name)) return true;
+                continue;
+            }
             if (PatternMatches(Pattern, Name)) return true;
             // A trailing ".*" also matches a name without any extension ("*.*" is every file).
             const std::size_t Size = Pattern.size();
@@ -133,7 +155,27 @@ public:
     }
 
 private:
-    std::vector<std::u32string> FPatterns;
+    struct TPattern {
+        std::u32string Text;
+        bool StarThenPlain;
+    };
+    std::vector<TPattern> FPatterns;
+
+    static bool IsStarThenPlain(std::u32string_view Pattern)
+    {
+        return !Pattern.empty() && Pattern[0] == AnyRun &&
+               std::none_of(Pattern.begin() + 1, Pattern.end(), [](char32_t C) { return C == AnyRun || C == AnyOne; });
+    }
+
+    static bool EndMatches(std::u32string_view Pattern, std::string_view Name)
+    {
+        const std::u32string_view Plain = Pattern.substr(1);
+        if (Name.size() < Plain.size()) return false;
+        const std::string_view End = Name.substr(Name.size() - Plain.size());
+        for (std::size_t K = 0; K < Plain.size(); ++K)
+            if (Folded(static_cast<unsigned char>(End[K])) != Plain[K]) return false;
+        return true;
+    }
 };
 
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
@@ -262,8 +304,10 @@ void TFileNames::Sort()
     for (const std::uint32_t Start : FStarts) {
         const std::string_view Name(FBytes.data() + Start);
         const auto Primary = static_cast<std::uint32_t>(Keys.size());
-        if (std::all_of(Name.begin(), Name.end(), [](char C) { return (C & 0x80) == 0; })) {
-            for (const char C : Name) Keys += (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 0x20) : C;
+        if (IsAscii(Name)) {
+            Keys += Name;
+            std::transform(Keys.begin() + Primary, Keys.end(), Keys.begin() + Primary,
+                           [](char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 0x20) : C; });
             const auto Length = static_cast<std::uint32_t>(Keys.size()) - Primary;
             Keyed.push_back({Primary, Length, Primary, Length, Start});
             continue;

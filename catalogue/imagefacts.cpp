@@ -39,13 +39,13 @@ std::size_t ReadAt(int Fd, unsigned char* Buffer, std::size_t Count, off_t Offse
     }
 }
 
-// Where name character K is stored in an image of Order.
-std::size_t StoredIndex(TByteOrder Order, std::size_t K)
+// Name character K of an image of Order is stored at K ^ StoredIndexMask(Order).
+std::size_t StoredIndexMask(TByteOrder Order)
 {
     switch (Order) {
-    case TByteOrder::Big: return K;        // the cartridge's own order
-    case TByteOrder::Little: return K ^ 3; // 32-bit words reversed
-    default: return K ^ 1;                 // the unit's: the bytes of each 16-bit word exchanged
+    case TByteOrder::Big: return 0;    // the cartridge's own order
+    case TByteOrder::Little: return 3; // 32-bit words reversed
+    default: return 1;                 // the unit's: the bytes of each 16-bit word exchanged
     }
 }
 
@@ -65,8 +65,9 @@ void ProbeOpenedFile(int DirFd, const std::string& Name, TImageFacts& Facts, TNa
         Orders == TNameOrders::Converted && (Order == TByteOrder::Big || Order == TByteOrder::Little);
     Facts.Named = Order == TByteOrder::Unit || Converted;
     if (Facts.Named) {
+        const std::size_t Mask = StoredIndexMask(Order);
         for (std::size_t K = 0; K < GameNameLength; ++K) {
-            std::size_t From = StoredIndex(Order, K);
+            std::size_t From = K ^ Mask;
             Facts.GameName[K] = From < StoredLength ? static_cast<char>(Stored[From]) : MissingNameByte;
         }
     }
@@ -104,7 +105,17 @@ void AppendGameNameText(std::string& Out, const TImageFacts& Facts)
         Out += IllegalNameText;
         return;
     }
-    for (const char B : Facts.GameName) AppendUtf8(Out, Cp1252Character(Cp1252Upper(static_cast<unsigned char>(B))));
+    // Nearly every name is ASCII, which is its own UTF-8.
+    char Ascii[GameNameLength];
+    std::size_t K = 0;
+    for (; K < GameNameLength; ++K) {
+        const auto B = static_cast<unsigned char>(Facts.GameName[K]);
+        if (B >= 0x80) break;
+        Ascii[K] = static_cast<char>(Cp1252Upper(B));
+    }
+    Out.append(Ascii, K);
+    for (; K < GameNameLength; ++K)
+        AppendUtf8(Out, Cp1252Character(Cp1252Upper(static_cast<unsigned char>(Facts.GameName[K]))));
 }
 
 std::string ErrorText(int Code)
@@ -128,19 +139,6 @@ std::string ErrorText(int Code)
     }
     Message.resize(TrimmedMessageLength(std::string_view(Message)));
     return "BAD SHIT (ERROR " + std::to_string(Code) + ": " + Message + ")";
-}
-
-unsigned char Cp1252Upper(unsigned char C)
-{
-    if (C >= 'a' && C <= 'z') return C - 0x20;
-    if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return C - 0x20;
-    switch (C) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return C;
-    }
 }
 
 char16_t Cp1252Character(unsigned char C) { return (C >= 0x80 && C <= 0x9F) ? Cp1252High[C - 0x80] : C; }

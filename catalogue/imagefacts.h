@@ -45,7 +45,18 @@ std::string ErrorText(int Code);
 
 // A byte of the Western Windows code page in that code page's capitals: letters whose capital
 // the code page lacks (sharp s, micro sign) are left alone.
-unsigned char Cp1252Upper(unsigned char C);
+constexpr unsigned char Cp1252Upper(unsigned char C)
+{
+    if (C >= 'a' && C <= 'z') return C - 0x20;
+    if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return C - 0x20;
+    switch (C) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return C;
+    }
+}
 // The character a byte of that code page stands for; the five bytes it leaves undefined stand
 // for the C1 control of the same value, as the system's own conversion has them.
 char16_t Cp1252Character(unsigned char C);

@@ -60,6 +60,11 @@ TEST(MaskMatches, PatternsWildcardsCaseAndEscapes)
         {"\xCE\xA3.ROM", "\xCF\x83.rom", true},                 // capital sigma, small sigma
         {"\xCE\xA3.ROM", "\xCF\x82.rom", true},                 // final sigma
         {"\xD0\x96*", "\xD0\xB6\xD1\x83\xD0\xBA.v64", true},    // Cyrillic zhe
+        // Letters beyond ASCII that fold to ASCII ones: long s, Kelvin sign.
+        {"*.us", "x.u\xC5\xBF", true},
+        {"*\xE2\x84\xAA", "pack", true},
+        {"*.US", "x.u\xC5\xBF.bak", false},
+        {"*.v64", ".v64", true},
         // Case only: an accent still counts.
         {"E*", "\xC3\xA9mile.v64", false},
         {"\xC3\x89*", "emile.v64", false},
