@@ -186,8 +186,24 @@ void TGridRows::SetText(int Row, int Col, const QString& Text)
     TRow& R = FRows[std::size_t(Row)];
     Place(R.Cells[Col], R.CellSizes[Col], reinterpret_cast<const char16_t*>(Text.utf16()),
           std::size_t(Text.size()));
+    if (FHolding) {
+        FFirstHeld = FFirstHeld < 0 ? Row : std::min(FFirstHeld, Row);
+        FLastHeld = std::max(FLastHeld, Row);
+        return;
+    }
     const QModelIndex Changed = index(Row, Col);
     emit dataChanged(Changed, Changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TGridRows::HoldChanges() { FHolding = true; }
+
+void TGridRows::ReleaseChanges()
+{
+    FHolding = false;
+    const int Last = std::min(FLastHeld, rowCount() - 1);
+    if (FFirstHeld >= 0 && FFirstHeld <= Last)
+        emit dataChanged(index(FFirstHeld, 0), index(Last, Columns - 1), {Qt::DisplayRole, Qt::EditRole});
+    FFirstHeld = FLastHeld = -1;
 }
 
 std::string TGridRows::RealName(int Row) const
@@ -516,6 +532,10 @@ void TStringGrid::SetCell(int Col, int Row, const QString& Text)
 }
 
 void TStringGrid::SetRowFileName(int Row, const std::string& RealName) { FRows->SetRealName(Row, RealName); }
+
+TStringGrid::TFill::TFill(TStringGrid& Grid) : FGrid(Grid) { FGrid.FRows->HoldChanges(); }
+
+TStringGrid::TFill::~TFill() { FGrid.FRows->ReleaseChanges(); }
 
 void TStringGrid::SetRowError(int Row, bool Error) { FRows->SetError(Row, Error); }
 

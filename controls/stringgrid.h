@@ -36,6 +36,10 @@ public:
     void SetRealName(int Row, const std::string& Name);
     bool Error(int Row) const;
     void SetError(int Row, bool Error);
+    // Between the two, texts set are told to the views once, at the end, as one change of the
+    // rows they were set in, instead of one change each.
+    void HoldChanges();
+    void ReleaseChanges();
 
 private:
     struct TRow {
@@ -59,6 +63,8 @@ private:
     };
     std::vector<TRow> FRows;
     TStore FStore;
+    bool FHolding = false;
+    int FFirstHeld = -1, FLastHeld = -1; // the rows changed while held
     bool Valid(int Row, int Col = 0) const;
     // Room for Count elements of T in Slot, reusing its memory when the new value fits.
     template <class T>
@@ -101,6 +107,18 @@ public:
     void SetCell(int Col, int Row, const QString& Text);
     void SetRowFileName(int Row, const std::string& RealName);
     void SetRowError(int Row, bool Error);
+    // While a fill lasts, the cells set in it are shown and announced once, when it ends: a
+    // rebuild sets every cell of a long catalogue while the grid is not painted.
+    class TFill {
+    public:
+        explicit TFill(TStringGrid& Grid);
+        ~TFill();
+        TFill(const TFill&) = delete;
+        TFill& operator=(const TFill&) = delete;
+
+    private:
+        TStringGrid& FGrid;
+    };
     void SetDefaultRowHeight(int Height);
     int DefaultRowHeight() const;
     void SetColWidth(int Col, int Width);

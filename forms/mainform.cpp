@@ -114,6 +114,7 @@ void TFMain::ReadFileInformation()
         ~TGridHeld() { Grid->setUpdatesEnabled(true); }
     } Held{StringGrid1};
     StringGrid1->setUpdatesEnabled(false);
+    const TStringGrid::TFill Fill(*StringGrid1);
     ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items(),
                           ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
 }

@@ -800,6 +800,45 @@ private slots:
         }
     }
 
+    // Cells set in a fill reach the views once it ends, as one change of the rows set in it
+    // that the grid still has.
+    void gridFillTellsItsRowsOnceAtTheEnd()
+    {
+        const struct {
+            const char* Name;
+            QList<int> Rows; // set in the fill, in this order
+            int RowsAfter;   // the grid's row count once they are set
+            QList<int> Told; // first and last row of the one change told; none when empty
+        } Cases[] = {
+            {"two rows", {3, 2}, 4, {2, 3}},
+            {"the last row dropped", {2, 3}, 3, {2, 2}},
+            {"every row set dropped", {3}, 3, {}},
+            {"nothing set", {}, 4, {}},
+        };
+        for (const auto& C : Cases) {
+            TGridFixture F(3);
+            QAbstractItemModel* Model = F.Grid->model();
+            QList<QList<int>> Told;
+            connect(Model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& A, const QModelIndex& B) {
+                Told << QList<int>({A.row(), A.column(), B.row(), B.column()});
+            });
+            {
+                const TStringGrid::TFill Fill(*F.Grid);
+                for (const int R : C.Rows) F.Grid->SetCell(1, R, QString("NEW %1").arg(R));
+                F.Grid->SetRowCount(C.RowsAfter);
+                QVERIFY2(Told.isEmpty(), C.Name);
+            }
+            const QList<QList<int>> Expected =
+                C.Told.isEmpty() ? QList<QList<int>>() : QList<QList<int>>({{C.Told[0], 0, C.Told[1], 2}});
+            QVERIFY2(Told == Expected, C.Name);
+            for (const int R : C.Rows)
+                if (R < C.RowsAfter) QCOMPARE(F.Grid->Cell(1, R), QString("NEW %1").arg(R));
+            // Outside a fill, each cell is told as it is set.
+            F.Grid->SetCell(2, 1, "1 MBit");
+            QVERIFY2(Told.size() == Expected.size() + 1 && Told.last() == QList<int>({1, 2, 1, 2}), C.Name);
+        }
+    }
+
     void gridIsATableToAScreenReader()
     {
         TStringGrid* G = FMain->StringGrid1;
