@@ -108,7 +108,9 @@ void TStatusBar::SetPanelText(int Index, const QString& Text)
     if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text) return;
     FTexts[std::size_t(Index)] = Text;
     update(PanelRect(Index));
-    // A screen reader says the new text ("Sending ...", "Done...") as it comes.
+    // A screen reader says the new text ("Sending ...", "Done...") as it comes. Without one,
+    // telling would still look the panel's interface up, for every file of a rebuild.
+    if (!QAccessible::isActive()) return;
     QAccessibleEvent Changed(this, QAccessible::NameChanged);
     Changed.setChild(Index);
     QAccessible::updateAccessibility(&Changed);

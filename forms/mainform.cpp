@@ -115,6 +115,18 @@ void TFMain::ReadFileInformation()
     } Held{StringGrid1};
     StringGrid1->setUpdatesEnabled(false);
     const TStringGrid::TFill Fill(*StringGrid1);
+    // The bar's position changes with every file; it is shown with each frame of the status
+    // bar and at the end.
+    struct TProgressHeld {
+        TFMain& Main;
+        ~TProgressHeld()
+        {
+            Main.FProgressHeld = false;
+            Main.ShowProgress(Main.FHeldPosition);
+        }
+    } Progress{*this};
+    FHeldPosition = ProgressPosition();
+    FProgressHeld = true;
     ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items(),
                           ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
 }
@@ -262,13 +274,24 @@ void TFMain::SetPanelText(int Index, const QString& Text) { StatusBar1->SetPanel
 
 void TFMain::UpdateStatusBar()
 {
-    if (FStatusPacer.Due()) Update(StatusBar1);
+    if (FStatusPacer.Due()) {
+        if (FProgressHeld) ShowProgress(FHeldPosition);
+        Update(StatusBar1);
+    }
     KeepAlive();
 }
 
 void TFMain::SetProgressMax(std::uint16_t Value) { ProgressBar1->setMaximum(Value); }
 
 void TFMain::SetProgressPosition(std::uint16_t Value)
+{
+    if (FProgressHeld)
+        FHeldPosition = Value;
+    else
+        ShowProgress(Value);
+}
+
+void TFMain::ShowProgress(std::uint16_t Value)
 {
     if (ProgressBar1->value() == Value) return;
     // The bar would repaint itself at once on each visible step; it is drawn with the status
@@ -278,7 +301,10 @@ void TFMain::SetProgressPosition(std::uint16_t Value)
     ProgressBar1->setUpdatesEnabled(true);
 }
 
-std::uint16_t TFMain::ProgressPosition() const { return std::uint16_t(ProgressBar1->value()); }
+std::uint16_t TFMain::ProgressPosition() const
+{
+    return FProgressHeld ? FHeldPosition : std::uint16_t(ProgressBar1->value());
+}
 
 void TFMain::SetRowCount(int Rows) { StringGrid1->SetRowCount(Rows); }
 

@@ -107,6 +107,10 @@ protected:
 private:
     std::unique_ptr<TFileListBox> FFileList;
     TFramePacer FStatusPacer;
+    // While a rebuild runs, the bar's position is kept here and shown once per frame.
+    bool FProgressHeld = false;
+    std::uint16_t FHeldPosition = 0;
+    void ShowProgress(std::uint16_t Value);
     std::string FStartDirectory;
     bool FSettled = false;
     bool FSettlePending = false;

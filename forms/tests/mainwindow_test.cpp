@@ -38,12 +38,14 @@ class TRecordingMain : public TFMain {
 public:
     using TFMain::TFMain;
     QStringList Updates;
+    QList<int> BarAtUpdates; // the progress bar's value once each update is done
     bool Painted = false, PaintedBeforeTheFirstText = false;
     void UpdateStatusBar() override
     {
         if (Updates.isEmpty()) PaintedBeforeTheFirstText = Painted;
         Updates << StatusBar1->PanelText(0);
         TFMain::UpdateStatusBar();
+        BarAtUpdates << ProgressBar1->value();
     }
 
     // Each file's clock reading takes this long, so a rebuild outlasts the window's turns.
@@ -580,6 +582,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return W.Settled(); }));
         W.SlowClock = std::chrono::milliseconds(30);
         W.Updates.clear();
+        W.BarAtUpdates.clear();
         TArrival Arrival;
         Arrival.Updates = &W.Updates;
         QCoreApplication::postEvent(&Arrival, new QEvent(QEvent::User));
@@ -598,6 +601,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(W.StringGrid1->Row(), 1);
         QVERIFY(W.isVisible());
+        // A frame passes with every file: the bar shows each one's place, then ends at 0.
+        QCOMPARE(W.BarAtUpdates, QList<int>({0, 0, 1, 2, 3}));
+        QCOMPARE(W.ProgressBar1->value(), 0);
     }
 
     void gridDrawnOnceAfterTheRebuild()
