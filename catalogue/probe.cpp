@@ -7,13 +7,6 @@
 
 namespace {
 
-// UTF-16 as a QString, every unit as it is: QString::fromUtf16 and fromUcs4 would take a
-// leading U+FEFF for a byte-order mark, which in a file name is one of its characters.
-QString FromUtf16(const std::u16string& Text)
-{
-    return QString(reinterpret_cast<const QChar*>(Text.data()), static_cast<qsizetype>(Text.size()));
-}
-
 QString FromAscii(std::string_view Text) { return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())); }
 
 TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts,
@@ -32,7 +25,14 @@ TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& Lis
 
 } // namespace
 
-QString DisplayFileName(const std::string& Raw) { return FromUtf16(ShownName(Raw)); }
+QString DisplayFileName(const std::string& Raw)
+{
+    QString Text(static_cast<qsizetype>(Raw.size()), Qt::Uninitialized);
+    QChar* Out = Text.data();
+    PutShownName(Raw, [&](char16_t Unit) { *Out++ = QChar(Unit); });
+    Text.truncate(Out - Text.constData());
+    return Text;
+}
 
 QString ListedNameText(const std::string& ListedName) { return DisplayFileName(ListedName).toUpper(); }
 
