@@ -10,7 +10,8 @@
 char32_t SimpleCaseFolded(char32_t C);
 
 // The case folding of a whole text (QString::toCaseFolded): the simple folding, except where
-// Qt folds a character to several.
+// Qt folds a character to several (Qt 6.4 folds none so: sharp s, dotted capital I and the
+// ff ligature stay as they are).
 std::u16string CaseFolded(std::u16string_view Text);
 
 // The canonical decomposition (NFD): every character fully decomposed, Hangul syllables into
