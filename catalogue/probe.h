@@ -19,7 +19,7 @@ struct TCatalogueRow {
     bool Error = false;
 };
 
-// The window shows all three texts; list prints the real name and has no use for the capitals.
+// The window shows all three texts; a caller that prints the real name has no use for the capitals.
 enum class TRowTexts { All, WithoutFileName };
 
 // ListedName: the file's real name as listed (raw bytes, no directory).

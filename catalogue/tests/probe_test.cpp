@@ -305,7 +305,7 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
     EXPECT_FALSE(Next.Error);
 }
 
-// list's rows: the window's texts and flag, only without the capitalised name.
+// Rows without the capitalised name: otherwise the window's texts and flag.
 TEST(ProbeErrors, RowsWithoutTheFileNameTextAreOtherwiseTheSame)
 {
     TScratchDir Dir;
