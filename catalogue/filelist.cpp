@@ -164,7 +164,8 @@ private:
     static bool IsStarThenPlain(std::u32string_view Pattern)
     {
         return !Pattern.empty() && Pattern[0] == AnyRun &&
-               std::none_of(Pattern.begin() + 1, Pattern.end(), [](char32_t C) { return C == AnyRun || C == AnyOne; });
+               std::none_of(Pattern.begin() + 1, Pattern.end(),
+                            [](char32_t C) { return C == AnyRun || C == AnyOne; });
     }
 
     static bool EndMatches(std::u32string_view Pattern, std::string_view Name)

@@ -7,7 +7,10 @@
 
 namespace {
 
-QString FromAscii(std::string_view Text) { return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())); }
+QString FromAscii(std::string_view Text)
+{
+    return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
+}
 
 TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts,
                       TNameOrders Orders)

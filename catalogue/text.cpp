@@ -16,7 +16,8 @@ void AppendUtf8(std::string& Out, char32_t C)
     } else {
         N = 4, Bytes[0] = static_cast<char>(0xF0 | (C >> 18));
     }
-    for (std::size_t K = 1; K < N; ++K) Bytes[K] = static_cast<char>(0x80 | ((C >> (6 * (N - 1 - K))) & 0x3F));
+    for (std::size_t K = 1; K < N; ++K)
+        Bytes[K] = static_cast<char>(0x80 | ((C >> (6 * (N - 1 - K))) & 0x3F));
     Out.append(Bytes, N);
 }
 

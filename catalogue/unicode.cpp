@@ -50,7 +50,8 @@ std::u32string CodePoints(std::u16string_view Text)
     Out.reserve(Text.size());
     for (std::size_t K = 0; K < Text.size(); ++K) {
         const char16_t U = Text[K];
-        if (U >= 0xD800 && U <= 0xDBFF && K + 1 < Text.size() && Text[K + 1] >= 0xDC00 && Text[K + 1] <= 0xDFFF) {
+        if (U >= 0xD800 && U <= 0xDBFF && K + 1 < Text.size() && Text[K + 1] >= 0xDC00 &&
+            Text[K + 1] <= 0xDFFF) {
             Out += 0x10000 + ((char32_t(U) - 0xD800) << 10) + (Text[K + 1] - 0xDC00);
             ++K;
         } else {

@@ -58,7 +58,8 @@ public:
     std::size_t Size() const { return FEntries.size(); }
     void Write(std::FILE* Out, const char* Type) const
     {
-        std::fprintf(Out, "inline constexpr std::array<%s, %zu> %s = {{", Type, FEntries.size(), FName.c_str());
+        std::fprintf(Out, "inline constexpr std::array<%s, %zu> %s = {{", Type, FEntries.size(),
+                     FName.c_str());
         for (std::size_t K = 0; K < FEntries.size(); ++K)
             std::fprintf(Out, "%s%s,", K % 10 == 0 ? "\n    " : " ", FEntries[K].c_str());
         std::fprintf(Out, "\n}};\n\n");

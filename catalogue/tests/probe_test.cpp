@@ -373,8 +373,9 @@ TEST(ProbeTexts, Utf8TextsAreTheWindowsTexts)
             << Byte;
     }
     for (int Code = 0; Code < 140; ++Code) {
-        const QString Window = QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
-                               TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
+        const QString Window =
+            QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
+            TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
         EXPECT_EQ(QString::fromUtf8(ErrorText(Code)), Window) << Code;
     }
 }

@@ -34,7 +34,8 @@ QString ToQString(const std::u16string& Text)
 
 std::u16string Units(const QString& Text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<std::size_t>(Text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()),
+                          static_cast<std::size_t>(Text.size()));
 }
 
 std::u32string Codes(const QString& Text)
@@ -99,8 +100,10 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
         ASSERT_EQ(IsNonSpacingMark(C), Mark) << std::hex << static_cast<unsigned>(C);
         if (C >= 0xD800 && C <= 0xDFFF) continue; // no character of a decoded name
         const QString Alone = TextOf(C);
-        ASSERT_EQ(ToQString(CaseFolded(Units(Alone))), Alone.toCaseFolded()) << std::hex << static_cast<unsigned>(C);
-        ASSERT_EQ(CanonicalDecomposition(std::u32string(1, C)), Codes(Alone.normalized(QString::NormalizationForm_D)))
+        ASSERT_EQ(ToQString(CaseFolded(Units(Alone))), Alone.toCaseFolded())
+            << std::hex << static_cast<unsigned>(C);
+        ASSERT_EQ(CanonicalDecomposition(std::u32string(1, C)),
+                  Codes(Alone.normalized(QString::NormalizationForm_D)))
             << std::hex << static_cast<unsigned>(C);
     }
 }
@@ -110,6 +113,7 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
 // length, and what a name with stray bytes and marks shows.
 const std::vector<std::string>& Pieces()
 {
+    // clang-format off
     static const std::vector<std::string> P = {
         "a", "A", "e", "z", "I", "s", "S", ".v64", " ", "\xCC\x81" /* acute, 230 */,
         "\xCC\xA3" /* dot below, 220 */, "\xCC\x88" /* diaeresis, 230 */, "\xCC\xA7" /* cedilla, 202 */,
@@ -126,6 +130,7 @@ const std::vector<std::string>& Pieces()
         "\xEF\xBB\xBF" /* BOM */, "\xE2\x80\xAE" /* right-to-left override */, "\xFF", "\xC3", "\xE2\x82",
         "\xF0\x9F\x98\x80", "\xEE\x80\x80", "\xEF\xBF\xBD", "\x7F",
     };
+    // clang-format on
     return P;
 }
 
@@ -140,10 +145,21 @@ std::string RandomName(std::mt19937& Random, std::size_t Length)
 TEST(UnicodeTables, NamesShowAndSortAsQtHasThem)
 {
     std::vector<std::string> Names = {
-        "a\xCC\x81\xCC\xA3.v64", "a\xCC\xA3\xCC\x81.v64", "\xE1\xBA\xA1\xCC\x81", "\xE1\xBA\xA5\xCC\xA3",
-        "\xCC\x81\xCC\xA3 leading marks", "\xCE\x90\xCD\x85\xCC\xA3", "\xEA\xB0\x81\xE1\x86\xA8",
-        "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", "\xEF\xBB\xBF\xEF\xBB\xBF" "bom", "x\xEF\xBB\xBF",
-        "rtl\xE2\x80\xAEgnp.v64", "bad\xFF\xFE\xC3(.v64", "\xF0\x9D\x85\x9E\xF0\x9D\x85\xA5", "",
+        "a\xCC\x81\xCC\xA3.v64",
+        "a\xCC\xA3\xCC\x81.v64",
+        "\xE1\xBA\xA1\xCC\x81",
+        "\xE1\xBA\xA5\xCC\xA3",
+        "\xCC\x81\xCC\xA3 leading marks",
+        "\xCE\x90\xCD\x85\xCC\xA3",
+        "\xEA\xB0\x81\xE1\x86\xA8",
+        "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "bom",
+        "x\xEF\xBB\xBF",
+        "rtl\xE2\x80\xAEgnp.v64",
+        "bad\xFF\xFE\xC3(.v64",
+        "\xF0\x9D\x85\x9E\xF0\x9D\x85\xA5",
+        "",
     };
     std::mt19937 Random(7);
     for (int K = 0; K < 3000; ++K) Names.push_back(RandomName(Random, 1 + K % 7));

@@ -24,7 +24,8 @@ TRunResult List(const std::vector<std::string>& Args) { return RunProgram(SKARVE
 TRunResult ListWithoutPowers(const std::string& Directory)
 {
     if (::geteuid() != 0) return List({"list", Directory});
-    return RunProgram("setpriv", {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI, "list", Directory});
+    return RunProgram("setpriv",
+                      {"--bounding-set=-all", "--inh-caps=-all", SKARVELLO_CLI, "list", Directory});
 }
 
 std::vector<std::string> Split(const std::string& Text, char At)
@@ -100,12 +101,16 @@ TEST(CliList, TrickyNamesInTheWindowsOrderWithItsTexts)
         {"Ete.v64", "capital             "},
         {"\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.v64", "sigma               "},
         {"\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64", "final sigma         "},
-        {"stra\xC3\x9F" "e.v64", "sharp s             "},
+        {"stra\xC3\x9F"
+         "e.v64",
+         "sharp s             "},
         {"strasse.v64", "ss                  "},
         {"\xED\x95\x9C.v64", "hangul              "},
         {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64", "jamo                "},
         {"bad\xFF.v64", "stray byte          "},
-        {"\xEF\xBB\xBF" "bom.v64", "bom                 "},
+        {"\xEF\xBB\xBF"
+         "bom.v64",
+         "bom                 "},
         {"rtl\xE2\x80\xAEgnp.v64", "format control      "},
     };
     for (const auto& F : Files) Dir.Write(F.Name, MakeImage(TByteOrder::Unit, F.GameName));
@@ -113,21 +118,25 @@ TEST(CliList, TrickyNamesInTheWindowsOrderWithItsTexts)
     const TRunResult R = ListWithoutPowers(Dir.Path());
     EXPECT_EQ(R.ExitStatus, 1);
     EXPECT_EQ(R.Err, "1 file could not be read.\n");
-    EXPECT_EQ(R.Out, "bad\\xFF.v64\tSTRAY BYTE          \t0 MBit\tv64\n"
-                     "Ete.v64\tCAPITAL             \t0 MBit\tv64\n"
-                     "ete.v64\t\xC5\xB8\xC5\xA0\\xC2\\x81\xC3\x9F\xC3\x89\xC2\xB5 CP1252 \xE2\x82\xAC\xC5\x92\xC5\xB8\xC2\xA0X "
-                     "\t0 MBit\tv64\n"
-                     "e\xCC\x81t\xC3\xA9.v64\tDECOMPOSED          \t0 MBit\tv64\n"
-                     "\xC3\xA9t\xC3\xA9.v64\tPRECOMPOSED         \t0 MBit\tv64\n"
-                     "locked.v64\tBAD SHIT (ERROR 13: Permission denied)\t-- MBIT\t-\n"
-                     "rtl\\xE2\\x80\\xAEgnp.v64\tFORMAT CONTROL      \t0 MBit\tv64\n"
-                     "strasse.v64\tSS                  \t0 MBit\tv64\n"
-                     "stra\xC3\x9F" "e.v64\tSHARP S             \t0 MBit\tv64\n"
-                     "\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.v64\tSIGMA               \t0 MBit\tv64\n"
-                     "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64\tFINAL SIGMA         \t0 MBit\tv64\n"
-                     "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64\tJAMO                \t0 MBit\tv64\n"
-                     "\xED\x95\x9C.v64\tHANGUL              \t0 MBit\tv64\n"
-                     "\xEF\xBB\xBF" "bom.v64\tBOM                 \t0 MBit\tv64\n");
+    EXPECT_EQ(R.Out,
+              "bad\\xFF.v64\tSTRAY BYTE          \t0 MBit\tv64\n"
+              "Ete.v64\tCAPITAL             \t0 MBit\tv64\n"
+              "ete.v64\t\xC5\xB8\xC5\xA0\\xC2\\x81\xC3\x9F\xC3\x89\xC2\xB5 CP1252 "
+              "\xE2\x82\xAC\xC5\x92\xC5\xB8\xC2\xA0X "
+              "\t0 MBit\tv64\n"
+              "e\xCC\x81t\xC3\xA9.v64\tDECOMPOSED          \t0 MBit\tv64\n"
+              "\xC3\xA9t\xC3\xA9.v64\tPRECOMPOSED         \t0 MBit\tv64\n"
+              "locked.v64\tBAD SHIT (ERROR 13: Permission denied)\t-- MBIT\t-\n"
+              "rtl\\xE2\\x80\\xAEgnp.v64\tFORMAT CONTROL      \t0 MBit\tv64\n"
+              "strasse.v64\tSS                  \t0 MBit\tv64\n"
+              "stra\xC3\x9F"
+              "e.v64\tSHARP S             \t0 MBit\tv64\n"
+              "\xCE\xA3\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.v64\tSIGMA               \t0 MBit\tv64\n"
+              "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64\tFINAL SIGMA         \t0 MBit\tv64\n"
+              "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64\tJAMO                \t0 MBit\tv64\n"
+              "\xED\x95\x9C.v64\tHANGUL              \t0 MBit\tv64\n"
+              "\xEF\xBB\xBF"
+              "bom.v64\tBOM                 \t0 MBit\tv64\n");
 }
 
 TEST(CliList, ByteOrderField)
@@ -193,12 +202,9 @@ TEST(CliList, MaskFoldsCaseBeyondAsciiAndTakesEscapes)
           "a;b.v64", "b.v64", "what?.v64", "what1.v64", "star*.v64", "starx.v64"})
         Dir.Write(Name, "x");
     const std::pair<const char*, const char*> Listed[] = {
-        {"\xC3\x89*", "\xC3\xA9mile.v64 "},
-        {"\xC3\x84\xC3\x96.ROM", "\xC3\xA4\xC3\xB6.rom "},
-        {"\xCE\xA3.ROM", "\xCF\x83.rom "},
-        {"a\\;b.v64", "a;b.v64 "},
-        {"what\\?.v64", "what?.v64 "},
-        {"star\\*.v64;\\;*", "star*.v64 "},
+        {"\xC3\x89*", "\xC3\xA9mile.v64 "}, {"\xC3\x84\xC3\x96.ROM", "\xC3\xA4\xC3\xB6.rom "},
+        {"\xCE\xA3.ROM", "\xCF\x83.rom "},  {"a\\;b.v64", "a;b.v64 "},
+        {"what\\?.v64", "what?.v64 "},      {"star\\*.v64;\\;*", "star*.v64 "},
     };
     for (const auto& [Mask, Names] : Listed) {
         const TRunResult R = List({"list", std::string("--mask=") + Mask, Dir.Path()});
