@@ -257,8 +257,8 @@ std::vector<std::string> Strings(const TFileNames& Names)
 
 // One level of a sort key as bytes whose plain byte order is the order of the UTF-16 units, as
 // the window compares texts: a unit below 0x80 as itself, any other as three bytes, 0x80 + its
-// top four bits, then six bits and six bits. Each key is made once per name, so the sort only
-// compares bytes.
+// top four bits, then 0x40 + six bits and 0x40 + six bits; then a NUL, which no key byte is, so
+// the levels compare with strcmp. Each key is made once per name, so the sort only compares.
 void AppendKeyLevel(std::string& Key, std::u16string_view Level)
 {
     for (const char16_t U : Level) {
@@ -266,10 +266,11 @@ void AppendKeyLevel(std::string& Key, std::u16string_view Level)
             Key += static_cast<char>(U);
         } else {
             Key += static_cast<char>(0x80 | (U >> 12));
-            Key += static_cast<char>((U >> 6) & 0x3F);
-            Key += static_cast<char>(U & 0x3F);
+            Key += static_cast<char>(0x40 | ((U >> 6) & 0x3F));
+            Key += static_cast<char>(0x40 | (U & 0x3F));
         }
     }
+    Key += '\0';
 }
 
 } // namespace
@@ -296,7 +297,7 @@ void TFileNames::Sort()
     // The first level is the case-folded name without accents, the second the case-folded name;
     // a name of plain ASCII has the same text for both, and most names are plain ASCII.
     struct TKeyed {
-        std::uint32_t Primary, PrimaryLength, Folded, FoldedLength, Name;
+        std::uint32_t Primary, Folded, Name;
     };
     std::string Keys;
     Keys.reserve(FBytes.size());
@@ -309,8 +310,8 @@ void TFileNames::Sort()
             Keys += Name;
             std::transform(Keys.begin() + Primary, Keys.end(), Keys.begin() + Primary,
                            [](char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 0x20) : C; });
-            const auto Length = static_cast<std::uint32_t>(Keys.size()) - Primary;
-            Keyed.push_back({Primary, Length, Primary, Length, Start});
+            Keys += '\0';
+            Keyed.push_back({Primary, Primary, Start});
             continue;
         }
         // The simple case folding is the same whatever the user's locale; a collator would order
@@ -320,21 +321,16 @@ void TFileNames::Sort()
         AppendKeyLevel(Keys, Bare);
         const auto Second = static_cast<std::uint32_t>(Keys.size());
         if (Folded != Bare) AppendKeyLevel(Keys, Folded);
-        const auto End = static_cast<std::uint32_t>(Keys.size());
-        Keyed.push_back(Folded != Bare ? TKeyed{Primary, Second - Primary, Second, End - Second, Start}
-                                       : TKeyed{Primary, Second - Primary, Primary, Second - Primary, Start});
+        Keyed.push_back({Primary, Folded != Bare ? Second : Primary, Start});
         if (Keys.size() > UINT32_MAX) throw std::length_error("too many file names");
     }
     const char* K = Keys.data();
     // Raw bytes decide last, so names that show alike (bytes that are not UTF-8 among them)
     // still have one order whatever order the directory gave them in.
     std::sort(Keyed.begin(), Keyed.end(), [&](const TKeyed& A, const TKeyed& B) {
-        if (const int C = std::string_view(K + A.Primary, A.PrimaryLength)
-                              .compare(std::string_view(K + B.Primary, B.PrimaryLength)))
-            return C < 0;
-        if (const int C = std::string_view(K + A.Folded, A.FoldedLength)
-                              .compare(std::string_view(K + B.Folded, B.FoldedLength)))
-            return C < 0;
+        if (const int C = std::strcmp(K + A.Primary, K + B.Primary)) return C < 0;
+        if (A.Folded != A.Primary || B.Folded != B.Primary)
+            if (const int C = std::strcmp(K + A.Folded, K + B.Folded)) return C < 0;
         return std::strcmp(FBytes.data() + A.Name, FBytes.data() + B.Name) < 0;
     });
     for (std::size_t I = 0; I < Keyed.size(); ++I) FStarts[I] = Keyed[I].Name;
