@@ -172,6 +172,15 @@ void TDirectoryListBox::SetDirectory(const std::string& Directory, bool Link)
     ShowDirectory(Dir, std::move(Subdirs));
 }
 
+void TDirectoryListBox::Reread()
+{
+    if (!FileList) return SetDirectory(FDirectory, false);
+    TDirectoryListing Listing = ListDirectory(FDirectory, FileList->Mask());
+    ShowDirectory(FDirectory, std::move(Listing.Subdirectories));
+    FileList->Offer(FDirectory, std::move(Listing.Files));
+    FileList->Reread();
+}
+
 void TDirectoryListBox::ShowDirectory(const std::string& Directory, std::vector<std::string> Subdirs)
 {
     const std::string Dir = Normalise(Directory);

@@ -47,6 +47,9 @@ public:
     // file list that is to follow to a new directory gets its names from the same read.
     // Link: whether the file list is pointed at the new directory before OnChange.
     void SetDirectory(const std::string& Directory, bool Link = true);
+    // Reads the directory in force again: its subdirectories, and the file list's names, from
+    // one read. Raises and stays put when it cannot be read.
+    void Reread();
     // Shows Directory with subdirectories another list has just read, without reading it.
     void ShowDirectory(const std::string& Directory, std::vector<std::string> Subdirectories);
     // The subdirectories shown below the directory.

@@ -200,8 +200,7 @@ void TFMain::Refresh()
     if (!FSettled) return;
     const std::string Selected = StringGrid1->RowFileName(StringGrid1->Row());
     const int Top = StringGrid1->TopRow();
-    DirectoryListBox1->SetDirectory(DirectoryListBox1->Directory(), false);
-    FileListBox1->Reread();
+    DirectoryListBox1->Reread();
     StringGrid1->SelectFile(Selected, Top);
 }
 

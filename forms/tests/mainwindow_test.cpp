@@ -505,9 +505,9 @@ private slots:
             QCOMPARE(Column(W.StringGrid1, 0), QStringList({"ONE.V64"}));
             QVERIFY(FindItem(W.DirectoryListBox1, Start.File("inner")) >= 0);
             QCOMPARE(Reads.Count(), 1);
-            // F5 reads again, once for the tree and once for the file list.
+            // F5 reads it once more, for the tree and the file list together.
             QTest::keyClick(W.windowHandle(), Qt::Key_F5);
-            QCOMPARE(Reads.Count(), 3);
+            QCOMPARE(Reads.Count(), 2);
         }
         QVERIFY(::chdir(Dir.Path().c_str()) == 0);
 
