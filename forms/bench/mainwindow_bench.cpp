@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The main window at work, as a user sees it: its start and its catalogue of 10,000 and 100,000
-// image files, each beside skarvello-cli list of the same directory in the same run; the
-// memory a catalogue row holds; and a delivery at a real port's pace.
+// The main window at work, as a user sees it: its start, a directory change and a filter change
+// to its catalogue of 10,000 and 100,000 image files, each beside skarvello-cli list of the
+// same directory in the same run; the memory a catalogue row holds; and a delivery at a real
+// port's pace.
 // Offscreen unless QT_QPA_PLATFORM says otherwise; visible.sh runs it under a real X server.
 #include <benchmark/benchmark.h>
 
@@ -158,7 +159,37 @@ BENCHMARK(BM_StartBesideList)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// The two take turns in every iteration, so that both see the same machine.
+// A directory change as a double click in the tree makes it, from the empty directory to the
+// catalogue (the tree, the file list and the rebuild, up to the grid's paint), beside list of
+// the catalogue; the two take turns in every iteration.
+void BM_DirectoryChangeBesideList(benchmark::State& State)
+{
+    const int Files = int(State.range(0));
+    const std::string& Directory = CatalogueDirs.at(Files);
+    double ChangeSeconds = 0, ListTime = 0;
+    for (auto _ : State) {
+        ListTime += ListSeconds(Directory, State);
+        FMain->DirectoryListBox1->SetDirectory(EmptyDir);
+        QCoreApplication::processEvents();
+        const TClock::time_point Start = TClock::now();
+        FMain->DirectoryListBox1->SetDirectory(Directory);
+        QCoreApplication::processEvents();
+        ChangeSeconds += Seconds(TClock::now() - Start);
+        if (FMain->StringGrid1->rowCount() != Files + 1)
+            State.SkipWithError("the catalogue does not hold every file");
+    }
+    State.counters["list_ms"] = benchmark::Counter(ListTime * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["change_ms"] = benchmark::Counter(ChangeSeconds * 1000, benchmark::Counter::kAvgIterations);
+    State.counters["change_per_list"] = ChangeSeconds / ListTime;
+}
+BENCHMARK(BM_DirectoryChangeBesideList)
+    ->Arg(SmallCatalogue)
+    ->Arg(LargeCatalogue)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+
+// A change of the filter, which reads the directory again with the other mask, beside list;
+// the two take turns in every iteration, so that both see the same machine.
 void BM_RebuildBesideList(benchmark::State& State)
 {
     const int Files = int(State.range(0));
