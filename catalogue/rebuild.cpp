@@ -43,15 +43,16 @@ struct TRebuildState {
 };
 
 // Panel 3 as "T: 2 / 4 ": the seconds counted so far (changes of the clock's seconds field,
-// at most one per file) and the whole listing's estimate at the rate seen so far.
-void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State)
+// at most one per file, counted whether shown or not) and the whole listing's estimate at the
+// rate seen so far.
+void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State, bool Shown)
 {
     int S = View.ClockSeconds();
     if (S != State.lastSecond) {
         State.lastSecond = S;
         ++State.seconds;
     }
-    if (State.seconds > 0 && State.done > 0) {
+    if (Shown && State.seconds > 0 && State.done > 0) {
         const std::int64_t Estimate = ExtendedEstimate(State.lastIndex, State.done, State.seconds);
         char Buffer[64];
         char* End = std::to_chars(Buffer, Buffer + 24, static_cast<long long>(State.seconds)).ptr;
@@ -119,14 +120,16 @@ void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
         const std::int64_t I = State.i;
         View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
         View.SetProgressPosition(BarValue(I, State.lastIndex));
-        // A scaled bar no longer tells which file this is, so the count comes from i then.
-        std::int64_t Shown = Scaled ? I : View.ProgressPosition();
-        View.SetPanelText(4, NumberText(Shown + 1, QLatin1StringView(" Files ")));
-        if (State.lastIndex > 0) {
-            State.done = static_cast<float>(I);
-            View.SetPanelText(2, NumberText(100 * I / State.lastIndex, QLatin1StringView(" % ")));
+        State.done = static_cast<float>(I);
+        const bool Shown = I == State.lastIndex || View.StatusBarDue();
+        if (Shown) {
+            // A scaled bar no longer tells which file this is, so the count comes from i then.
+            const std::int64_t Count = Scaled ? I : View.ProgressPosition();
+            View.SetPanelText(4, NumberText(Count + 1, QLatin1StringView(" Files ")));
+            if (State.lastIndex > 0)
+                View.SetPanelText(2, NumberText(100 * I / State.lastIndex, QLatin1StringView(" % ")));
         }
-        ShowTimeEstimate(View, State);
+        ShowTimeEstimate(View, State, Shown);
         View.UpdateStatusBar();
 
         const std::string& Name = Names[static_cast<std::size_t>(I)];

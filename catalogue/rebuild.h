@@ -16,6 +16,9 @@ public:
     // Status bar: panel texts (0 to 4) and an immediate repaint.
     virtual void SetPanelText(int Index, const QString& Text) = 0;
     virtual void UpdateStatusBar() = 0;
+    // Whether the next UpdateStatusBar reaches the screen. A file's texts are made only for
+    // an update that does; the last file's always.
+    virtual bool StatusBarDue() { return true; }
     // Progress bar, 16-bit values.
     virtual void SetProgressMax(std::uint16_t Value) = 0;
     virtual void SetProgressPosition(std::uint16_t Value) = 0;
@@ -40,8 +43,8 @@ std::string DirectoryPrefix(const std::string& Directory);
 // probe finds them (an error row for a file that cannot be read) and its real name; with no
 // name, one empty row. The status bar shows " Reading file information...", then per file the
 // percent done (panel 2), "T: ELAPSED / ESTIMATE " in seconds for the whole listing (panel 3)
-// and the files read so far (panel 4), and " Done..." at the end; the progress bar runs from
-// 0 to the last index and ends at 0. Raises only what is no input/output error of a file.
+// and the files read so far (panel 4), each file's when its update is due, and " Done..." at
+// the end; the progress bar runs from 0 to the last index and ends at 0. Raises only what is no input/output error of a file.
 // Orders: with Converted, images in the cartridge's and the 32-bit little-endian order show
 // their names, read in their own order, instead of "ILLEGAL NAME".
 void ReadFileInformation(TCatalogueView& View, const std::string& Directory,

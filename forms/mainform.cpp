@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <filesystem>
+#include <utility>
 
 #include "framework/application.h"
 #include "controls/bevel.h"
@@ -271,9 +272,16 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TFMain::SetPanelText(int Index, const QString& Text) { StatusBar1->SetPanelText(Index, Text); }
 
+bool TFMain::StatusBarDue()
+{
+    FDueAsked = true;
+    FDue = FStatusPacer.Due();
+    return FDue;
+}
+
 void TFMain::UpdateStatusBar()
 {
-    if (FStatusPacer.Due()) {
+    if (std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due()) {
         if (FProgressHeld) ShowProgress(FHeldPosition);
         Update(StatusBar1);
     }

@@ -28,6 +28,7 @@ public:
 
     QString Panels[5];
     std::vector<std::vector<QString>> PanelsAtUpdate; // panels 2, 3, 4 at each repaint
+    std::vector<bool> Due; // StatusBarDue's answers in order, then true; every one when empty
     int Max = 100, Position = 100, Rows = 10, Fixed = 1;
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
@@ -55,6 +56,7 @@ public:
     void SetCell(int Col, int Row, const QString& Text) override { Cells[{Col, Row}] = Text; }
     void SetRowFileName(int Row, const std::string& RealName) override { RealNames[Row] = RealName; }
     void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
+    bool StatusBarDue() override { return DueAsked < Due.size() ? Due[DueAsked++] : true; }
     int ClockSeconds() override
     {
         if (Clock.empty()) return 0;
@@ -67,6 +69,7 @@ public:
 
 private:
     std::size_t ClockCalls = 0;
+    std::size_t DueAsked = 0;
 };
 
 std::vector<std::string> Names(int Count)
@@ -145,6 +148,43 @@ TEST(ReadFileInformation, FiveFileClockExample)
     EXPECT_EQ(View.Max, 4);
     EXPECT_EQ(View.Position, 0);
     EXPECT_THAT(View.Positions, ElementsAre(0, 1, 2, 3, 4, 0));
+}
+
+// A file whose update does not reach the screen changes no text, but still counts: the next
+// update that shows has the texts it would have had with every update shown, and so has the
+// end.
+TEST(ReadFileInformation, UpdatesNotShownLeaveTheTextsAlone)
+{
+    const std::vector<int> Clock = {10, 10, 11, 11, 12, 13, 13};
+    TRecordingView Every;
+    Every.Files = Names(7);
+    Every.Clock = Clock;
+    Rebuild(Every);
+    const struct {
+        const char* Name;
+        std::vector<bool> Due; // per file; the last file's texts show whatever the answer
+    } Cases[] = {
+        {"every other", {false, true, false, true, false, true, false}},
+        {"none", {false, false, false, false, false, false, false}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TRecordingView View;
+        View.Files = Names(7);
+        View.Clock = Clock;
+        View.Due = C.Due;
+        Rebuild(View);
+        ASSERT_EQ(View.PanelsAtUpdate.size(), Every.PanelsAtUpdate.size());
+        // Update 0 comes before the first file; update K + 1 after file K.
+        std::vector<QString> Last = Every.PanelsAtUpdate[0];
+        for (std::size_t K = 0; K < 7; ++K) {
+            if (K == 6 || C.Due[K]) Last = Every.PanelsAtUpdate[K + 1];
+            EXPECT_EQ(View.PanelsAtUpdate[K + 1], Last) << "file " << K;
+        }
+        EXPECT_EQ(View.Panels[4], Q("7 Files "));
+        EXPECT_EQ(View.Panels[3], Every.Panels[3]);
+        EXPECT_THAT(View.Positions, ElementsAre(0, 1, 2, 3, 4, 5, 6, 0));
+    }
 }
 
 TEST(ReadFileInformation, PercentageAndEstimateArithmetic)

@@ -38,7 +38,8 @@ class TRecordingMain : public TFMain {
 public:
     using TFMain::TFMain;
     QStringList Updates;
-    QList<int> BarAtUpdates; // the progress bar's value once each update is done
+    QList<int> BarAtUpdates;    // the progress bar's value once each update is done
+    QStringList CountsAtUpdates; // and the file count's text
     bool Painted = false, PaintedBeforeTheFirstText = false;
     void UpdateStatusBar() override
     {
@@ -46,6 +47,7 @@ public:
         Updates << StatusBar1->PanelText(0);
         TFMain::UpdateStatusBar();
         BarAtUpdates << ProgressBar1->value();
+        CountsAtUpdates << StatusBar1->PanelText(4);
     }
 
     // Each file's clock reading takes this long, so a rebuild outlasts the window's turns.
@@ -583,6 +585,7 @@ private slots:
         W.SlowClock = std::chrono::milliseconds(30);
         W.Updates.clear();
         W.BarAtUpdates.clear();
+        W.CountsAtUpdates.clear();
         TArrival Arrival;
         Arrival.Updates = &W.Updates;
         QCoreApplication::postEvent(&Arrival, new QEvent(QEvent::User));
@@ -601,8 +604,10 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(W.StringGrid1->Row(), 1);
         QVERIFY(W.isVisible());
-        // A frame passes with every file: the bar shows each one's place, then ends at 0.
+        // A frame passes with every file after the first: the bar and the count show each
+        // one's place; the bar ends at 0.
         QCOMPARE(W.BarAtUpdates, QList<int>({0, 0, 1, 2, 3}));
+        QCOMPARE(W.CountsAtUpdates.mid(2), QStringList({"2 Files ", "3 Files ", "4 Files "}));
         QCOMPARE(W.ProgressBar1->value(), 0);
     }
 
