@@ -85,6 +85,11 @@ void StoreLastDirectory(const std::string& Directory)
 }
 
 TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
+    : TFPrefs(LoadPrefs(), std::move(StartDirectory), Parent)
+{
+}
+
+TFPrefs::TFPrefs(const TStoredPrefs& Stored, std::string StartDirectory, QWidget* Parent)
     : TForm(Parent), FStartDirectory(std::move(StartDirectory))
 {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -115,7 +120,7 @@ TFPrefs::TFPrefs(std::string StartDirectory, QWidget* Parent)
 
     MakeFooter();
     ConnectHandlers();
-    ShowStoredChoices();
+    ShowStoredChoices(Stored);
 }
 
 void TFPrefs::MakeDirectoriesPage()
@@ -213,12 +218,11 @@ void TFPrefs::ConnectHandlers()
     DirectoryListBox1->OnChange = [this] { DirectoryChosen(); };
 }
 
-void TFPrefs::ShowStoredChoices()
+void TFPrefs::ShowStoredChoices(const TStoredPrefs& Stored)
 {
     // The stored choices, or the built state when there are none. The lists are filled when
     // the window is first shown, so that nothing is read for them before the main window's
     // first paint.
-    const TStoredPrefs Stored = LoadPrefs();
     CheckBox1->setChecked(Stored.RememberLastDirectory);
     if (Stored.PortBase == LPT1Base) {
         RadioButton1->setChecked(true);

@@ -49,6 +49,8 @@ public:
     // StartDirectory: the one the main window starts in, shown when no default is stored;
     // empty for the process's current directory.
     explicit TFPrefs(std::string StartDirectory = {}, QWidget* Parent = nullptr);
+    // With the stored choices already read by the caller.
+    TFPrefs(const TStoredPrefs& Stored, std::string StartDirectory, QWidget* Parent = nullptr);
 
     // Raised when the user turns the byte-order conversion on or off (not at load).
     std::function<void(bool On)> OnConversionChanged;
@@ -91,7 +93,7 @@ private:
     void MakePrinterPage();
     void MakeFooter();
     void ConnectHandlers();
-    void ShowStoredChoices();
+    void ShowStoredChoices(const TStoredPrefs& Stored);
     std::string FStartDirectory;
     void showEvent(QShowEvent* E) override;
     void FillLists();

@@ -18,7 +18,7 @@ void CreateWindowSet(TDelivery& Delivery)
     FMain = new TFMain(Start);
     FMain->ConvertedNames = Stored.ConvertToUnitOrder;
     FAbout = new TFAbout;
-    FPrefs = new TFPrefs(Start);
+    FPrefs = new TFPrefs(Stored, Start);
     // The preferences window stores the choice; the main window shows the names it implies.
     FPrefs->OnConversionChanged = [](bool On) {
         FMain->ConvertedNames = On;
