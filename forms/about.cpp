@@ -206,7 +206,6 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Image1 = new QLabel(Panel2);
     Image1->setGeometry(3, 3, 227, 259);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(Logo());
 
     // Display only: no focus, no selection, no scrolling. A disabled widget would not show
     // its own pointer shape, so the label stays enabled and simply takes no input.
@@ -253,6 +252,13 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
 }
 
 void TFAbout::FormActivate() { Group.HideAll(); }
+
+void TFAbout::showEvent(QShowEvent* E)
+{
+    // Drawn when first needed, as the menu's banner is.
+    if (Image1->pixmap().isNull()) Image1->setPixmap(Logo());
+    TForm::showEvent(E);
+}
 
 void TFAbout::FormClose()
 {

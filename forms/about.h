@@ -59,5 +59,6 @@ public:
 protected:
     void FormActivate() override;
     void FormClose() override;
+    void showEvent(QShowEvent* E) override;
     void Label3Click();
 };

@@ -32,7 +32,6 @@ TFMenu::TFMenu(TDelivery& Delivery, QWidget* Parent) : TForm(Parent), FDelivery(
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(2, 2, 18, 215);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(Banner());
 
     auto Make = [this](const char* Caption, int Top) {
         return new THighlightLabel(Panel1, QString::fromLatin1(Caption), QRect(24, Top, 89, 13),
@@ -53,6 +52,14 @@ TFMenu::TFMenu(TDelivery& Delivery, QWidget* Parent) : TForm(Parent), FDelivery(
     connect(Label4, &THighlightLabel::Click, this, [this] { Guarded([this] { Label4Click(); }); });
     connect(Label2, &THighlightLabel::Click, this, [this] { Guarded([this] { Label2Click(); }); });
     connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
+}
+
+void TFMenu::showEvent(QShowEvent* E)
+{
+    // Drawn when first needed: a large gradient is filled by Qt's painting threads, which would
+    // otherwise start with the program and slow every file read of the first catalogue.
+    if (Image1->pixmap().isNull()) Image1->setPixmap(Banner());
+    TForm::showEvent(E);
 }
 
 QPixmap TFMenu::Banner()

@@ -43,6 +43,7 @@ protected:
     // Up and Down move the highlight, Return or Space runs the highlighted command, and the
     // first letters D, P, A and Q run theirs.
     void keyPressEvent(QKeyEvent* E) override;
+    void showEvent(QShowEvent* E) override;
     void Label1Click();
     void Label4Click();
     void Label2Click();

@@ -75,6 +75,12 @@ struct TArrival : QObject {
 
 QPoint InWindow(QWidget* W, QPoint P) { return W->mapTo(W->window(), P); }
 
+std::size_t ThreadCount()
+{
+    const std::filesystem::directory_iterator Tasks("/proc/self/task");
+    return std::size_t(std::distance(begin(Tasks), end(Tasks)));
+}
+
 int FindItem(TDirectoryListBox* List, const std::string& Path)
 {
     for (int R = 0; R < List->count(); ++R)
@@ -200,10 +206,15 @@ private slots:
         SetReportSink(
             [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
         Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
+        const std::size_t Threads = ThreadCount();
         CreateWindowSet(Delivery);
         FMain->Show();
         QVERIFY(QTest::qWaitForWindowActive(FMain));
         QVERIFY(QTest::qWaitFor([] { return FMain->Settled(); }));
+        QCoreApplication::processEvents();
+        // The start and its catalogue take no thread of Qt's: every file read of the catalogue
+        // costs more in a process with more than one.
+        QCOMPARE(ThreadCount(), Threads);
     }
 
     void cleanupTestCase()
