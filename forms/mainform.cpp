@@ -281,10 +281,10 @@ bool TFMain::StatusBarDue()
 
 void TFMain::UpdateStatusBar()
 {
-    if (std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due()) {
-        if (FProgressHeld) ShowProgress(FHeldPosition);
-        Update(StatusBar1);
-    }
+    if (!(std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due())) return;
+    if (FProgressHeld) ShowProgress(FHeldPosition);
+    Update(StatusBar1);
+    // Frames come more often than the window's turns, so asking at each frame is enough.
     KeepAlive();
 }
 

@@ -77,7 +77,7 @@ public:
     // View operations of the catalogue rebuild, on the window's controls.
     void SetPanelText(int Index, const QString& Text) override;
     // At most once per display frame; a text held back is painted by the next frame or when
-    // the event loop runs. Long work gets its turn to keep the window alive here too.
+    // the event loop runs. Long work gets its turn to keep the window alive with a frame too.
     void UpdateStatusBar() override;
     bool StatusBarDue() override;
     void SetProgressMax(std::uint16_t Value) override;
