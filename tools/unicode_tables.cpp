@@ -11,8 +11,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,8 +153,11 @@ int main(int argc, char** argv)
         }
     }
 
-    std::FILE* Out = std::fopen(argv[1], "w");
-    if (!Out) Fail(std::string("cannot write ") + argv[1]);
+    // Written beside OUT and renamed over it once whole: a build stopped or failing halfway
+    // (a full disk) leaves no OUT that a make would take as up to date.
+    const std::string Target = argv[1], Partial = Target + ".part";
+    std::FILE* Out = std::fopen(Partial.c_str(), "w");
+    if (!Out) Fail("cannot write " + Partial + ": " + std::strerror(errno));
     std::fprintf(Out, "// Written by skarvello-unicode-tables from Qt %s: not to be edited.\n\n", qVersion());
     SimpleFolds.Write(Out, "TCodeMap");
     TextFolds.Write(Out, "TCodeSpan");
@@ -161,6 +166,11 @@ int main(int argc, char** argv)
     DecompositionCodes.Write(Out, "char32_t");
     Classes.Write(Out, "TCodeRange");
     Marks.Write(Out, "TCodeRange");
-    if (std::fclose(Out) != 0) Fail(std::string("cannot write ") + argv[1]);
+    const bool Written = std::ferror(Out) == 0;
+    if (std::fclose(Out) != 0 || !Written || std::rename(Partial.c_str(), Target.c_str()) != 0) {
+        const int Error = errno;
+        std::remove(Partial.c_str());
+        Fail("cannot write " + Target + ": " + std::strerror(Error));
+    }
     return 0;
 }
