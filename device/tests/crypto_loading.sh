@@ -3,8 +3,9 @@
 # Which runs of skarvello-cli open libcrypto, found with a stand-in of the same soname first in
 # LD_LIBRARY_PATH: none but a simulated delivery, which then fails with the loader's reason and
 # reports nothing received. Run by root, also a copy with the file capability, as nobody: the
-# loader ignores LD_LIBRARY_PATH for it and takes the system's library (skipped, status 77,
-# where the capability cannot be given).
+# loader ignores LD_LIBRARY_PATH for it and takes the system's library, which ignores the
+# user's OPENSSL_CONF and OPENSSL_MODULES (skipped, status 77, where the capability cannot be
+# given).
 # Usage: crypto_loading.sh SKARVELLO_CLI STAND_IN_LIBRARY
 set -u
 cli=$1 standin=$2
@@ -44,6 +45,25 @@ grep -qx "Cannot load OpenSSL's SHA-256: .*libcrypto\.so\.[0-9]*: undefined symb
   fail "no line saying why: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "something reported as received: $(cat "$work/out")"
 
+# A configuration of the user's own that activates a provider from the user's directory: the
+# library reads it at its first digest, from OPENSSL_CONF, and finds the module through
+# OPENSSL_MODULES. Without the capability it is honoured (which shows the case is sound)...
+cat >"$work/openssl.cnf" <<EOF
+openssl_conf = init
+[init]
+providers = providers
+[providers]
+user = user_provider
+[user_provider]
+module = $(basename "$standin")
+activate = 1
+EOF
+chmod a+r "$work/openssl.cnf"
+user_openssl="env -u LD_LIBRARY_PATH OPENSSL_CONF=$work/openssl.cnf OPENSSL_MODULES=$work"
+# shellcheck disable=SC2086 # the words of the environment
+run $user_openssl ./skarvello-cli send --simulate images/abc.v64
+[ "$loads" = 1 ] || fail "the user's OpenSSL configuration was not honoured without the capability: $(cat "$work/err")"
+
 [ "$failures" = 0 ] || exit 1
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: the copy with the file capability needs root"
@@ -62,4 +82,9 @@ run ./privileged send --simulate images/abc.v64
 [ "$status" = 0 ] || fail "the copy with the file capability ended with $status: $(cat "$work/err")"
 grep -qx 'received 1 "ABC     V64" 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad' "$work/out" ||
   fail "the copy with the file capability received: $(cat "$work/out")"
+# ...and with it, the library takes the system's configuration alone.
+# shellcheck disable=SC2086
+run $user_openssl ./privileged send --simulate images/abc.v64
+[ "$loads" = 0 ] || fail "the copy with the file capability loaded a provider named by the user's OpenSSL configuration"
+[ "$status" = 0 ] || fail "the copy with the file capability, given the user's OpenSSL configuration, ended with $status: $(cat "$work/err")"
 [ "$failures" = 0 ]
