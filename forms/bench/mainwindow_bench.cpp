@@ -159,6 +159,14 @@ BENCHMARK(BM_StartBesideList)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// The window's time and list's, each per iteration, as NAME_ms and list_ms, and their ratio.
+void ReportBesideList(benchmark::State& State, const std::string& Name, double Window, double List)
+{
+    State.counters["list_ms"] = benchmark::Counter(List * 1000, benchmark::Counter::kAvgIterations);
+    State.counters[Name + "_ms"] = benchmark::Counter(Window * 1000, benchmark::Counter::kAvgIterations);
+    State.counters[Name + "_per_list"] = Window / List;
+}
+
 // A directory change as a double click in the tree makes it, from the empty directory to the
 // catalogue (the tree, the file list and the rebuild, up to the grid's paint), beside list of
 // the catalogue; the two take turns in every iteration.
@@ -178,9 +186,7 @@ void BM_DirectoryChangeBesideList(benchmark::State& State)
         if (FMain->StringGrid1->rowCount() != Files + 1)
             State.SkipWithError("the catalogue does not hold every file");
     }
-    State.counters["list_ms"] = benchmark::Counter(ListTime * 1000, benchmark::Counter::kAvgIterations);
-    State.counters["change_ms"] = benchmark::Counter(ChangeSeconds * 1000, benchmark::Counter::kAvgIterations);
-    State.counters["change_per_list"] = ChangeSeconds / ListTime;
+    ReportBesideList(State, "change", ChangeSeconds, ListTime);
 }
 BENCHMARK(BM_DirectoryChangeBesideList)
     ->Arg(SmallCatalogue)
@@ -202,10 +208,7 @@ void BM_RebuildBesideList(benchmark::State& State)
         if (!Rebuild(Files)) State.SkipWithError("the catalogue does not hold every file");
         RebuildSeconds += Seconds(TClock::now() - Start);
     }
-    State.counters["list_ms"] = benchmark::Counter(ListTime * 1000, benchmark::Counter::kAvgIterations);
-    State.counters["rebuild_ms"] =
-        benchmark::Counter(RebuildSeconds * 1000, benchmark::Counter::kAvgIterations);
-    State.counters["rebuild_per_list"] = RebuildSeconds / ListTime;
+    ReportBesideList(State, "rebuild", RebuildSeconds, ListTime);
 }
 BENCHMARK(BM_RebuildBesideList)
     ->Arg(SmallCatalogue)
