@@ -107,6 +107,7 @@ void TStatusBar::SetPanelText(int Index, const QString& Text)
 {
     if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text) return;
     FTexts[std::size_t(Index)] = Text;
+    FChanged |= 1u << Index;
     update(PanelRect(Index));
     // A screen reader says the new text ("Sending ...", "Done...") as it comes. Without one,
     // telling would still look the panel's interface up, for every file of a rebuild.
@@ -114,6 +115,14 @@ void TStatusBar::SetPanelText(int Index, const QString& Text)
     QAccessibleEvent Changed(this, QAccessible::NameChanged);
     Changed.setChild(Index);
     QAccessible::updateAccessibility(&Changed);
+}
+
+void TStatusBar::RepaintChanged()
+{
+    QRegion Changed;
+    for (int I = 0; I < PanelCount; ++I)
+        if (FChanged & (1u << I)) Changed += PanelRect(I);
+    if (!Changed.isEmpty()) repaint(Changed);
 }
 
 QString TStatusBar::PanelText(int Index) const
@@ -131,7 +140,7 @@ QRect TStatusBar::PanelRect(int Index) const
     return QRect(X, 2, W - 2, height() - 2);
 }
 
-void TStatusBar::paintEvent(QPaintEvent*)
+void TStatusBar::paintEvent(QPaintEvent* E)
 {
     static constexpr Qt::Alignment Alignments[PanelCount] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                                              Qt::AlignHCenter, Qt::AlignRight};
@@ -140,13 +149,16 @@ void TStatusBar::paintEvent(QPaintEvent*)
     G.setFont(font());
     for (int I = 0; I < PanelCount; ++I) {
         QRect R = PanelRect(I);
+        // Each panel draws inside its own rectangle; one outside the region keeps its pixels.
+        if (!E->region().intersects(R)) continue;
+        FChanged &= ~(1u << I);
         Frame3D(G, R, clBtnHighlight(), clBtnShadow());
         const QRect TextRect = R.adjusted(1, 0, -1, 0);
         const QString& Text = FTexts[std::size_t(I)];
         // The count and timing panels are narrow for this font: rather than lose the leading
         // digits, a text that does not fit is narrowed. The activity text clips as it always did.
-        const int Width = G.fontMetrics().horizontalAdvance(Text);
-        if (I > 0 && Width > TextRect.width()) {
+        const int Width = I > 0 ? G.fontMetrics().horizontalAdvance(Text) : 0;
+        if (Width > TextRect.width()) {
             QFont Narrow = font();
             Narrow.setStretch(std::max(50, TextRect.width() * 100 / Width));
             G.setFont(Narrow);

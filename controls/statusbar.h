@@ -11,6 +11,9 @@ class TStatusBar : public QWidget {
 public:
     explicit TStatusBar(QWidget* Parent);
     void SetPanelText(int Index, const QString& Text);
+    // Paints at once the panels whose texts have changed since, and with them whatever else
+    // in the window waits to be painted; nothing when no text has changed.
+    void RepaintChanged();
     QString PanelText(int Index) const;
     QRect PanelRect(int Index) const;
 
@@ -22,6 +25,7 @@ protected:
 
 private:
     std::array<QString, PanelCount> FTexts;
+    unsigned FChanged = 0; // a bit for each panel whose new text is not painted yet
 };
 
 // An empty range shows an empty bar; the toolkit would animate a busy bar instead.

@@ -283,7 +283,7 @@ void TFMain::UpdateStatusBar()
 {
     if (!(std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due())) return;
     if (FProgressHeld) ShowProgress(FHeldPosition);
-    Update(StatusBar1);
+    StatusBar1->RepaintChanged();
     // Frames come more often than the window's turns, so asking at each frame is enough.
     KeepAlive();
 }

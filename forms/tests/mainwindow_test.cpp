@@ -383,6 +383,46 @@ private slots:
 
     // What a screen reader finds on the painted controls: the caption, each status panel's
     // text, the progress bar's value, and "DD" as a button.
+    // A frame paints the panels whose texts changed and leaves the others' pixels, which are
+    // what a full paint draws.
+    void statusBarFramesPaintTheChangedPanels()
+    {
+        TStatusBar* Bar = FMain->StatusBar1;
+        QStringList Kept;
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) Kept << Bar->PanelText(I);
+        const QStringList Before{" Reading file information...", "", "57 % ", "T: 3 / 9 ", "12345 Files "};
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) Bar->SetPanelText(I, Before[I]);
+        Bar->repaint();
+        struct TRegions : QObject {
+            QRegion Painted;
+            bool eventFilter(QObject*, QEvent* E) override
+            {
+                if (E->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(E)->region();
+                return false;
+            }
+        } Regions;
+        Bar->installEventFilter(&Regions);
+        auto Shot = [&] {
+            const QPoint At = Bar->mapTo(FMain, QPoint(0, 0));
+            return FMain->screen()->grabWindow(FMain->winId(), At.x(), At.y(), Bar->width(), Bar->height()).toImage();
+        };
+        Bar->SetPanelText(2, "58 % ");
+        Bar->SetPanelText(4, "123456 Files ");
+        Bar->RepaintChanged();
+        QVERIFY(!Regions.Painted.intersects(Bar->PanelRect(0)));
+        QVERIFY(!Regions.Painted.intersects(Bar->PanelRect(3)));
+        QVERIFY(Regions.Painted.contains(Bar->PanelRect(2)) && Regions.Painted.contains(Bar->PanelRect(4)));
+        const QImage Changed = Shot();
+        Bar->repaint();
+        QCOMPARE(Changed, Shot());
+        // Nothing changed since: nothing is painted.
+        Regions.Painted = QRegion();
+        Bar->RepaintChanged();
+        QVERIFY(Regions.Painted.isEmpty());
+        Bar->removeEventFilter(&Regions);
+        for (int I = 0; I < TStatusBar::PanelCount; ++I) Bar->SetPanelText(I, Kept[I]);
+    }
+
     void assistiveToolsReadTheStatusAndTheCaption()
     {
         QAccessibleInterface* Title = QAccessible::queryAccessibleInterface(FMain->CaptionControl1);
