@@ -128,6 +128,9 @@ int main(int argc, char** argv)
         const char32_t Simple = QChar::toCaseFolded(C);
         if (Simple != C) SimpleFolds.Add("{" + Hex(C) + ", " + Hex(Simple) + "}");
         if (IsSurrogate(C)) continue; // never a character of a decoded name
+        // Unicode maps no unassigned code point, and skipping the texts of those three quarters
+        // of the range keeps the run short in a sanitizer build too.
+        if (QChar::category(C) == QChar::Other_NotAssigned) continue;
 
         const QString Alone = TextOf(C);
         // The string folding is taken alone and after a letter that folds, since QString
