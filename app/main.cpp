@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 #pragma once
 // What skarvello makes of its command line before anything else runs: whether it goes on, and
 // against which simulated unit its deliveries go.
-#include <cstdint>
 #include <optional>
 #include <string>
 

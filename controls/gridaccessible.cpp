@@ -3,6 +3,7 @@
 #include "controls/accessible.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QWindow>
 
 #include "stringgrid.h"

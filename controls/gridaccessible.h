@@ -3,7 +3,6 @@
 // What a screen reader sees of the catalogue grid: a table whose column headers are the fixed
 // row's texts and whose rows are the listed files, the fixed row not among them.
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <map>
 #include <utility>
 

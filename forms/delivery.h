@@ -6,7 +6,6 @@
 // command line, runs it, and raises its progress events as they come.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>

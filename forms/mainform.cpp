@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "mainform.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <filesystem>

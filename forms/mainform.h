@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // TFMain: the main window: browsing controls, the image catalogue grid, the status bar.
-#include <array>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "device/gdsend.h"
 #include "controls/bevel.h"
