@@ -70,12 +70,18 @@ void CheckEntryCount(std::size_t Count)
                         std::to_string(MaxEntries));
 }
 
+// The refusal of an entry that cannot be opened, or is no regular file, and why.
+EFOpenError OpenError(const std::string& Entry, const std::string& Reason)
+{
+    return EFOpenError("Cannot open file " + EscapeName(Entry) + ": " + Reason);
+}
+
 TReadOnlyFile OpenEntry(const std::string& Entry)
 {
     try {
         return TReadOnlyFile(Entry);
     } catch (const EInOutError& E) {
-        throw EFOpenError("Cannot open file " + EscapeName(Entry) + ": " + E.what());
+        throw OpenError(Entry, E.what());
     }
 }
 
@@ -86,14 +92,9 @@ bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_se
 TTransferFile::TTransferFile(std::string Entry, bool Convert)
     : FEntry(std::move(Entry)), FFile(OpenEntry(FEntry))
 {
-    if (::fstat(Fd(), &FOpened) != 0) {
-        const int Code = errno;
-        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": " + std::strerror(Code));
-    }
-    if (S_ISDIR(FOpened.st_mode))
-        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": " + std::strerror(EISDIR));
-    if (!S_ISREG(FOpened.st_mode))
-        throw EFOpenError("Cannot open file " + EscapeName(FEntry) + ": not a regular file");
+    if (::fstat(Fd(), &FOpened) != 0) throw OpenError(FEntry, std::strerror(errno));
+    if (S_ISDIR(FOpened.st_mode)) throw OpenError(FEntry, std::strerror(EISDIR));
+    if (!S_ISREG(FOpened.st_mode)) throw OpenError(FEntry, "not a regular file");
     // Opened without blocking so that a FIFO in its place could not hang the open; a regular
     // file is read in the plain mode.
     const int Flags = ::fcntl(Fd(), F_GETFL);
