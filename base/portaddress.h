@@ -7,6 +7,8 @@
 
 constexpr std::uint16_t LPT1Base = 0x378;
 constexpr std::uint16_t LPT2Base = 0x278;
+// The printer port of a monochrome display card.
+constexpr std::uint16_t MdaBase = 0x3BC;
 
 // Where a user of skarvello-cli chooses another port, ending the report of a port that does not
 // answer; the window, which runs the same command, puts its own way in its place.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint16_t MdaBase = 0x3BC;
-
 // Owned by root and writable by no one else, so that no user could have put an address there.
 // Group write is refused whatever the group: under an access control list the group bits are
 // its mask, which shows write whenever the list lets any named user or group write.

@@ -222,7 +222,7 @@ std::vector<TFoundPort> FindPorts(const std::string& Root)
     TCollector Ports;
     Ports.Add(LPT1Base, "legacy LPT1");
     Ports.Add(LPT2Base, "legacy LPT2");
-    Ports.Add(0x3BC, "legacy MDA LPT");
+    Ports.Add(MdaBase, "legacy MDA LPT");
     const fs::path RootPath(Root);
     AddIoPorts(Ports, RootPath, AddParportDriver(Ports, RootPath));
     AddPciCards(Ports, RootPath);
