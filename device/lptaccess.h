@@ -28,8 +28,8 @@ int PortAccessError(std::uint16_t Address);
 
 // The report of a refused grant of the port at Base: the reason and what to do. Error is the
 // errno of the refusal, or 0 for a port not asked for at start; mind that this 0 is
-// PortAccessError's -1, not its 0 (granted), since a granted port has no report. It reads LockdownFile (by default the kernel's) to tell when
-// a lockdown is the cause.
+// PortAccessError's -1, not its 0 (granted), since a granted port has no report. It reads
+// LockdownFile (by default the kernel's) to tell when a lockdown is the cause.
 std::string PortRefusalMessage(std::uint16_t Base, int Error,
                                const std::string& LockdownFile = "/sys/kernel/security/lockdown");
 

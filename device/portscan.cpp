@@ -229,7 +229,6 @@ std::vector<TFoundPort> FindPorts(const std::string& Root)
     return Ports.Result();
 }
 
-
 TPortState ProbePort(TPortIO& IO, std::uint16_t Base, int AccessError)
 {
     if (AccessError != 0) return TPortState::NotReachable;
