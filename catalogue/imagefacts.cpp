@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
