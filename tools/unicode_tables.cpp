@@ -57,7 +57,6 @@ class TList {
 public:
     explicit TList(std::string Name) : FName(std::move(Name)) {}
     void Add(const std::string& Entry) { FEntries.push_back(Entry); }
-    std::size_t Size() const { return FEntries.size(); }
     void Write(std::FILE* Out, const char* Type) const
     {
         std::fprintf(Out, "inline constexpr std::array<%s, %zu> %s = {{", Type, FEntries.size(),
