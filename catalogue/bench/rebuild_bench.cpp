@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -28,7 +26,6 @@ const TImageDirectory& Images()
 
 class TNullView : public TCatalogueView {
 public:
-    TNullView() = default;
     void SetPanelText(int, const QString&) override {}
     void UpdateStatusBar() override {}
     void SetProgressMax(std::uint16_t) override {}
