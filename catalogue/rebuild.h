@@ -44,7 +44,8 @@ std::string DirectoryPrefix(const std::string& Directory);
 // name, one empty row. The status bar shows " Reading file information...", then per file the
 // percent done (panel 2), "T: ELAPSED / ESTIMATE " in seconds for the whole listing (panel 3)
 // and the files read so far (panel 4), each file's when its update is due, and " Done..." at
-// the end; the progress bar runs from 0 to the last index and ends at 0. Raises only what is no input/output error of a file.
+// the end; the progress bar runs from 0 to the last index and ends at 0. Raises only what is
+// no input/output error of a file.
 // Orders: with Converted, images in the cartridge's and the 32-bit little-endian order show
 // their names, read in their own order, instead of "ILLEGAL NAME".
 void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
