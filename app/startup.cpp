@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include "base/escape.h"
+
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -29,20 +30,14 @@ const char* const HelpText =
     "  -h, --help         show this help and end\n"
     "  --version          show the version and end\n";
 
-// A name from the environment goes into the message as text, not as terminal controls.
+// A name from the environment goes into the message as text, not as terminal controls, with
+// the one escaping every printed name gets.
 std::string Shown(const std::string& Name)
 {
-    std::string S;
-    for (const unsigned char C : Name) {
-        if (C < 0x20 || C == 0x7F || C == '\\') {
-            char Hex[5];
-            std::snprintf(Hex, sizeof Hex, "\\x%02X", C);
-            S += Hex;
-        } else {
-            S += char(C);
-        }
-    }
-    return "\"" + S + "\"";
+    std::string Quoted = "\"";
+    Quoted += EscapeName(Name, "\"");
+    Quoted += '"';
+    return Quoted;
 }
 
 // Whether every plug-in a platform setting ("xcb", "xcb:option", "wayland;xcb") names is
