@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,19 @@ std::string Hex(char32_t C)
     char Buffer[16];
     std::snprintf(Buffer, sizeof Buffer, "0x%X", static_cast<unsigned>(C));
     return Buffer;
+}
+
+// One entry of a table, "{A, B, C}". Appended piece by piece: GCC 12 warns, wrongly, of an
+// overlapping copy in a chain of string additions that starts with a literal.
+std::string Entry(std::initializer_list<std::string> Fields)
+{
+    std::string Text = "{";
+    for (const std::string& Field : Fields) {
+        if (Text.size() > 1) Text += ", ";
+        Text += Field;
+    }
+    Text += '}';
+    return Text;
 }
 
 // Entries of a table, ten to a line.
@@ -96,7 +110,7 @@ private:
     void Flush()
     {
         if (!FOpen) return;
-        FList.Add("{" + Hex(FFirst) + ", " + Hex(FLast) + ", " + std::to_string(FValue) + "}");
+        FList.Add(Entry({Hex(FFirst), Hex(FLast), std::to_string(FValue)}));
         FOpen = false;
     }
     TList FList;
@@ -125,7 +139,7 @@ int main(int argc, char** argv)
         Classes.Add(C, QChar::combiningClass(C));
         Marks.Add(C, C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing ? 1 : 0);
         const char32_t Simple = QChar::toCaseFolded(C);
-        if (Simple != C) SimpleFolds.Add("{" + Hex(C) + ", " + Hex(Simple) + "}");
+        if (Simple != C) SimpleFolds.Add(Entry({Hex(C), Hex(Simple)}));
         if (IsSurrogate(C)) continue; // never a character of a decoded name
         // Unicode maps no unassigned code point, and skipping the texts of those three quarters
         // of the range keeps the run short in a sanitizer build too.
@@ -139,8 +153,7 @@ int main(int argc, char** argv)
             Fail("QString folds " + Hex(C) + " differently after a folded letter");
         const std::vector<char32_t> FoldedCodes = CodePoints(Folded);
         if (FoldedCodes != std::vector<char32_t>{Simple}) {
-            TextFolds.Add("{" + Hex(C) + ", " + std::to_string(TextFoldUsed) + ", " +
-                          std::to_string(FoldedCodes.size()) + "}");
+            TextFolds.Add(Entry({Hex(C), std::to_string(TextFoldUsed), std::to_string(FoldedCodes.size())}));
             for (const char32_t F : FoldedCodes) TextFoldUnits.Add(Hex(F));
             TextFoldUsed += FoldedCodes.size();
         }
@@ -148,8 +161,8 @@ int main(int argc, char** argv)
         if (C >= HangulFirst && C < HangulFirst + HangulCount) continue;
         const std::vector<char32_t> Decomposed = CodePoints(Alone.normalized(QString::NormalizationForm_D));
         if (Decomposed != std::vector<char32_t>{C}) {
-            Decompositions.Add("{" + Hex(C) + ", " + std::to_string(DecompositionUsed) + ", " +
-                               std::to_string(Decomposed.size()) + "}");
+            Decompositions.Add(
+                Entry({Hex(C), std::to_string(DecompositionUsed), std::to_string(Decomposed.size())}));
             for (const char32_t D : Decomposed) DecompositionCodes.Add(Hex(D));
             DecompositionUsed += Decomposed.size();
         }

@@ -75,7 +75,12 @@ private:
 std::vector<std::string> Names(int Count)
 {
     std::vector<std::string> Names;
-    for (int K = 0; K < Count; ++K) Names.push_back("f" + std::to_string(K) + ".v64");
+    for (int K = 0; K < Count; ++K) {
+        std::string Name = "f";
+        Name += std::to_string(K);
+        Name += ".v64";
+        Names.push_back(Name);
+    }
     return Names;
 }
 

@@ -533,7 +533,11 @@ private slots:
         std::vector<std::string> Expected{"/"};
         std::string Path;
         for (const auto& Part : std::filesystem::path(Dir.Path()))
-            if (Part != "/") Expected.push_back(Path += "/" + Part.string());
+            if (Part != "/") {
+                Path += '/';
+                Path += Part.string();
+                Expected.push_back(Path);
+            }
         for (const auto& D : {Latin, Gone, Sub}) Expected.push_back(D);
         std::vector<std::string> Shown;
         for (int R = 0; R < L->count(); ++R) Shown.push_back(L->ItemPath(R));
