@@ -7,7 +7,7 @@
 set -uo pipefail
 completion=$1
 framework=/usr/share/bash-completion/bash_completion
-[ -f "$framework" ] || { echo "FAIL: $framework is missing (scripts/install-deps.sh --tests)" >&2; exit 1; }
+[ -f "$framework" ] || { echo "FAIL: $framework is missing: install the Debian package bash-completion (scripts/install-deps.sh --tests does)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -6,6 +6,10 @@
 # AppStream metainfo, all of one version.
 # Usage: check_install.sh BUILD_DIR INSTALL_PREFIX [CMAKE]
 set -uo pipefail
+. "$(dirname "$0")/../tests/need.sh"
+need groff groff-base
+need desktop-file-validate desktop-file-utils
+need appstreamcli appstream
 build=$1 prefix=$2 cmake=${3:-cmake}
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
@@ -37,10 +41,8 @@ for program in skarvello skarvello-cli; do
     ".TH ${program^^} 1 "*"\"Skarvello $version\""*) ;;
     *) fail "$program.1: title line '$head' does not name the page and version $version" ;;
   esac
-  if command -v groff >/dev/null; then
-    warnings=$(printf '%s\n' "$text" | groff -man -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "$program.1: groff warns: $warnings"
-  fi
+  warnings=$(printf '%s\n' "$text" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$program.1: groff warns: $warnings"
   # Roff spells a hyphen '\-'; fonts switch with '\f.'.
   plain=$(printf '%s\n' "$text" | sed 's/\\-/-/g; s/\\f[BIRP]//g')
   for option in $(options_of "$root/bin/$program"); do
@@ -61,9 +63,7 @@ fi
 
 desktop=$share/applications/skarvello.desktop
 if [ -f "$desktop" ]; then
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
-  fi
+  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
   exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
   [ -x "$root/bin/$exec_name" ] || fail "desktop entry starts '$exec_name', which is not installed"
   icon=$(sed -n 's/^Icon=//p' "$desktop")
@@ -85,9 +85,7 @@ metainfo=$(ls "$share"/metainfo/*.metainfo.xml 2>/dev/null)
 if [ "$(printf '%s\n' "$metainfo" | grep -c .)" -ne 1 ]; then
   fail "expected one metainfo file, found: ${metainfo:-none}"
 else
-  if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refuses $(basename "$metainfo")"
-  fi
+  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "appstreamcli refuses $(basename "$metainfo")"
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
   [ -f "$share/applications/$launchable" ] || fail "metainfo launches '$launchable', which is not installed"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo's release is not version $version"

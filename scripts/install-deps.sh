@@ -76,6 +76,7 @@ tests=(
   "libclang-rt-$llvm-dev"  # the fuzz target's runtime
   appstream                # the metainfo check
   desktop-file-utils       # the desktop entry check
+  groff-base               # the manual pages' check
   bash-completion          # the completion test
   git                      # the package test lists the tree's files
   lintian                  # the package test

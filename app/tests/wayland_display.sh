@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # In a Wayland session without DISPLAY, skarvello given -display runs on that X server.
-# Usage: wayland_display.sh SKARVELLO. Skipped (77) without Xvfb.
+# Usage: wayland_display.sh SKARVELLO
 set -u
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
+. "$(dirname "$0")/../../tests/need.sh"
+need Xvfb xvfb
 dir=$(mktemp -d)
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
