@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/unicode.h"
 
+#include "base/unicoderange.h"
 #include "catalogue/text.h"
 
 #include <algorithm>
@@ -9,40 +10,11 @@
 
 namespace {
 
-struct TCodeMap {
-    char32_t Code, Mapped;
-};
-// The codes Start to Start + Length - 1 of a pool stand for Code.
-struct TCodeSpan {
-    char32_t Code;
-    std::uint32_t Start, Length;
-};
-struct TCodeRange {
-    char32_t First, Last;
-    unsigned Value;
-};
-
 #include "catalogue/unicodetables.inc"
 
 constexpr char32_t HangulFirst = 0xAC00, HangulCount = 11172;
 constexpr char32_t JamoL = 0x1100, JamoV = 0x1161, JamoT = 0x11A7;
 constexpr char32_t JamoVCount = 21, JamoTCount = 28;
-
-template <std::size_t N>
-const TCodeSpan* FindSpan(const std::array<TCodeSpan, N>& Table, char32_t C)
-{
-    const auto At = std::lower_bound(Table.begin(), Table.end(), C,
-                                     [](const TCodeSpan& S, char32_t Code) { return S.Code < Code; });
-    return At != Table.end() && At->Code == C ? &*At : nullptr;
-}
-
-template <std::size_t N>
-unsigned RangeValue(const std::array<TCodeRange, N>& Table, char32_t C)
-{
-    const auto After = std::upper_bound(Table.begin(), Table.end(), C,
-                                        [](char32_t Code, const TCodeRange& R) { return Code < R.First; });
-    return After != Table.begin() && C <= (After - 1)->Last ? (After - 1)->Value : 0;
-}
 
 std::u32string CodePoints(std::u16string_view Text)
 {
