@@ -3,6 +3,7 @@
 
 #include "base/unicoderange.h"
 #include "catalogue/text.h"
+#include "catalogue/unicodetables.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,7 @@
 
 namespace {
 
-#include "catalogue/unicodetables.inc"
+using namespace UnicodeTables;
 
 constexpr char32_t HangulFirst = 0xAC00, HangulCount = 11172;
 constexpr char32_t JamoL = 0x1100, JamoV = 0x1161, JamoT = 0x11A7;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// skarvello-unicode-tables OUT: writes, as C++ tables, the Unicode data of the Qt this build
-// links that the file-list order and the masks use: QChar's simple case folding, QString's
-// case folding where it differs from that, each character's canonical decomposition as
+// skarvello-unicode-tables SOURCE_DIR: writes the checked-in Unicode tables of the tree at
+// SOURCE_DIR from the QtCore it is linked to. The catalogue's (catalogue/unicodetables.h) are
+// what the file-list order and the masks use: QChar's simple case folding, QString's case
+// folding where it differs from that, each character's canonical decomposition as
 // QString::normalized gives it (Hangul syllables left to their rule), the combining classes
-// and the non-spacing marks of the Basic Multilingual Plane. The Qt-free catalogue is built
-// from them, so it orders and matches names exactly as the window does, whatever Unicode
-// version that Qt carries.
+// and the non-spacing marks of the Basic Multilingual Plane. So the Qt-free catalogue orders
+// and matches names exactly as Qt does, and the tests compare them with Qt code point by code
+// point.
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -125,67 +126,111 @@ private:
     std::exit(1);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc != 2) Fail("usage: skarvello-unicode-tables OUT");
-    TList SimpleFolds("SimpleFolds"), TextFolds("TextFolds"), Decompositions("Decompositions");
-    TList TextFoldUnits("TextFoldCodes"), DecompositionCodes("DecompositionCodes");
-    TRanges Classes("CombiningClasses"), Marks("NonSpacingMarks");
+// The catalogue's tables.
+struct TOrderTables {
+    TList SimpleFolds{"SimpleFolds"}, TextFolds{"TextFolds"}, Decompositions{"Decompositions"};
+    TList TextFoldUnits{"TextFoldCodes"}, DecompositionCodes{"DecompositionCodes"};
+    TRanges Classes{"CombiningClasses"}, Marks{"NonSpacingMarks"};
     std::size_t TextFoldUsed = 0, DecompositionUsed = 0;
 
-    for (char32_t C = 0; C <= Last; ++C) {
-        Classes.Add(C, QChar::combiningClass(C));
-        Marks.Add(C, C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing ? 1 : 0);
-        const char32_t Simple = QChar::toCaseFolded(C);
-        if (Simple != C) SimpleFolds.Add(Entry({Hex(C), Hex(Simple)}));
-        if (IsSurrogate(C)) continue; // never a character of a decoded name
-        // Unicode maps no unassigned code point, and skipping the texts of those three quarters
-        // of the range keeps the run short in a sanitizer build too.
-        if (QChar::category(C) == QChar::Other_NotAssigned) continue;
-
-        const QString Alone = TextOf(C);
+    void AddFolding(char32_t C, const QString& Alone, char32_t Simple)
+    {
         // The string folding is taken alone and after a letter that folds, since QString
         // takes another path once a character has changed; the tables hold one folding.
         const QString Folded = Alone.toCaseFolded();
         if ((QStringLiteral("A") + Alone).toCaseFolded() != QStringLiteral("a") + Folded)
             Fail("QString folds " + Hex(C) + " differently after a folded letter");
         const std::vector<char32_t> FoldedCodes = CodePoints(Folded);
-        if (FoldedCodes != std::vector<char32_t>{Simple}) {
-            TextFolds.Add(Entry({Hex(C), std::to_string(TextFoldUsed), std::to_string(FoldedCodes.size())}));
-            for (const char32_t F : FoldedCodes) TextFoldUnits.Add(Hex(F));
-            TextFoldUsed += FoldedCodes.size();
-        }
-
-        if (C >= HangulFirst && C < HangulFirst + HangulCount) continue;
-        const std::vector<char32_t> Decomposed = CodePoints(Alone.normalized(QString::NormalizationForm_D));
-        if (Decomposed != std::vector<char32_t>{C}) {
-            Decompositions.Add(
-                Entry({Hex(C), std::to_string(DecompositionUsed), std::to_string(Decomposed.size())}));
-            for (const char32_t D : Decomposed) DecompositionCodes.Add(Hex(D));
-            DecompositionUsed += Decomposed.size();
-        }
+        if (FoldedCodes == std::vector<char32_t>{Simple}) return;
+        TextFolds.Add(Entry({Hex(C), std::to_string(TextFoldUsed), std::to_string(FoldedCodes.size())}));
+        for (const char32_t F : FoldedCodes) TextFoldUnits.Add(Hex(F));
+        TextFoldUsed += FoldedCodes.size();
     }
 
-    // Written beside OUT and renamed over it once whole: a build stopped or failing halfway
-    // (a full disk) leaves no OUT that a make would take as up to date.
-    const std::string Target = argv[1], Partial = Target + ".part";
+    void AddDecomposition(char32_t C, const QString& Alone)
+    {
+        if (C >= HangulFirst && C < HangulFirst + HangulCount) return;
+        const std::vector<char32_t> Decomposed = CodePoints(Alone.normalized(QString::NormalizationForm_D));
+        if (Decomposed == std::vector<char32_t>{C}) return;
+        Decompositions.Add(
+            Entry({Hex(C), std::to_string(DecompositionUsed), std::to_string(Decomposed.size())}));
+        for (const char32_t D : Decomposed) DecompositionCodes.Add(Hex(D));
+        DecompositionUsed += Decomposed.size();
+    }
+
+    void Add(char32_t C)
+    {
+        Classes.Add(C, QChar::combiningClass(C));
+        Marks.Add(C, C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing ? 1 : 0);
+        const char32_t Simple = QChar::toCaseFolded(C);
+        if (Simple != C) SimpleFolds.Add(Entry({Hex(C), Hex(Simple)}));
+        if (IsSurrogate(C)) return; // never a character of a decoded name
+        // Unicode maps no unassigned code point, and skipping the texts of those three quarters
+        // of the range keeps the run short in a sanitizer build too.
+        if (QChar::category(C) == QChar::Other_NotAssigned) return;
+        const QString Alone = TextOf(C);
+        AddFolding(C, Alone, Simple);
+        AddDecomposition(C, Alone);
+    }
+
+    void Write(std::FILE* Out)
+    {
+        SimpleFolds.Write(Out, "TCodeMap");
+        TextFolds.Write(Out, "TCodeSpan");
+        TextFoldUnits.Write(Out, "char32_t");
+        Decompositions.Write(Out, "TCodeSpan");
+        DecompositionCodes.Write(Out, "char32_t");
+        Classes.Write(Out, "TCodeRange");
+        Marks.Write(Out, "TCodeRange");
+    }
+};
+
+void WriteHead(std::FILE* Out, const char* What)
+{
+    std::fprintf(Out,
+                 "// SPDX-License-Identifier: MIT\n"
+                 "// %s.\n"
+                 "// Written by skarvello-unicode-tables from Qt %s: not to be edited. Remade from\n"
+                 "// the source tree, with a build of it in build/:\n"
+                 "//   cmake --build build --target skarvello-unicode-tables && "
+                 "build/tools/skarvello-unicode-tables .\n"
+                 "#pragma once\n"
+                 "#include \"base/unicoderange.h\"\n\n"
+                 "#include <array>\n\n"
+                 "namespace UnicodeTables {\n\n"
+                 "// The QChar::UnicodeVersion of the data: characters assigned later have no entry.\n"
+                 "inline constexpr int QtUnicodeVersion = %d;\n\n",
+                 What, qVersion(), static_cast<int>(QChar::currentUnicodeVersion()));
+}
+
+// Written beside Target and renamed over it once whole: a run stopped or failing halfway (a full
+// disk) leaves no cut table, and an earlier one stays as it was.
+template <class TTables>
+void WriteFile(const std::string& Target, const char* What, TTables& Tables)
+{
+    const std::string Partial = Target + ".part";
     std::FILE* Out = std::fopen(Partial.c_str(), "w");
     if (!Out) Fail("cannot write " + Partial + ": " + std::strerror(errno));
-    std::fprintf(Out, "// Written by skarvello-unicode-tables from Qt %s: not to be edited.\n\n", qVersion());
-    SimpleFolds.Write(Out, "TCodeMap");
-    TextFolds.Write(Out, "TCodeSpan");
-    TextFoldUnits.Write(Out, "char32_t");
-    Decompositions.Write(Out, "TCodeSpan");
-    DecompositionCodes.Write(Out, "char32_t");
-    Classes.Write(Out, "TCodeRange");
-    Marks.Write(Out, "TCodeRange");
+    WriteHead(Out, What);
+    Tables.Write(Out);
+    std::fprintf(Out, "} // namespace UnicodeTables\n");
     const bool Written = std::ferror(Out) == 0;
     if (std::fclose(Out) != 0 || !Written || std::rename(Partial.c_str(), Target.c_str()) != 0) {
         const int Error = errno;
         std::remove(Partial.c_str());
         Fail("cannot write " + Target + ": " + std::strerror(Error));
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) Fail("usage: skarvello-unicode-tables SOURCE_DIR");
+    const std::string Source = argv[1];
+    TOrderTables Order;
+    for (char32_t C = 0; C <= Last; ++C) Order.Add(C);
+    WriteFile(Source + "/catalogue/unicodetables.h", "The Unicode data of the file-list order and the masks",
+              Order);
     return 0;
 }
