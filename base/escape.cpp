@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "base/escape.h"
 
+#include "base/unicodetables.h"
+
 #include <cstdint>
 
 std::size_t DecodeOne(std::string_view Bytes, char32_t& Code)
@@ -53,8 +55,7 @@ void AppendHex(std::string& Out, std::string_view Bytes)
 
 bool IsFormatControl(char32_t Code)
 {
-    return Code == 0x200E || Code == 0x200F || (Code >= 0x202A && Code <= 0x202E) ||
-           (Code >= 0x2066 && Code <= 0x2069);
+    return Code >= 0xAD && RangeValue(PrintTables::FormatCharacters, Code) != 0;
 }
 
 std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex)

@@ -2,10 +2,11 @@
 #pragma once
 // Names as the programs print them: one line, safe for a terminal, and reversible. A backslash
 // becomes "\\"; every byte outside valid UTF-8, and every byte of a control character (C0, DEL,
-// C1), of U+2028/U+2029 or of a bidirectional or invisible format control (U+200E, U+200F,
-// U+202A to U+202E, U+2066 to U+2069), becomes "\xHH" (upper-case hex); everything else stays
-// as it is. So "\\" -> '\' and "\xHH" -> byte 0xHH give back the exact bytes. The bytes of
-// AlsoHex (ASCII, such as the quote that closes a quoted field) are written "\xHH" too.
+// C1), of U+2028/U+2029 or of a format character (Unicode's general category Cf: the
+// bidirectional controls, the invisible joiners, spaces and marks, the tags), becomes "\xHH"
+// (upper-case hex); everything else stays as it is. So "\\" -> '\' and "\xHH" -> byte 0xHH
+// give back the exact bytes. The bytes of AlsoHex (ASCII, such as the quote that closes a quoted
+// field) are written "\xHH" too.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +17,6 @@ std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex = {});
 // in Code, or 0 when the first byte begins none (overlong forms and surrogates included).
 std::size_t DecodeOne(std::string_view Bytes, char32_t& Code);
 
-// Whether a name shown as it is could read as another: a bidirectional or invisible format
-// control, which reorders or hides what follows it.
+// Whether a name shown as it is could read as another: a format character (Cf), which reorders,
+// hides or joins what is around it, or shows nothing itself.
 bool IsFormatControl(char32_t Code);

@@ -34,7 +34,7 @@ TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts
 TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts = TRowTexts::All);
 
 // The one way a raw file name is shown: valid UTF-8 decoded, every byte that is not part of a
-// valid sequence, and every bidirectional or invisible format control, as U+FFFD.
+// valid sequence, and every format character (Unicode's general category Cf), as U+FFFD.
 QString DisplayFileName(const std::string& Raw);
 
 // A listed name as the grid's first column shows it: DisplayFileName in capitals.

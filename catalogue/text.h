@@ -25,10 +25,9 @@ inline void AppendUtf16(std::u16string& Out, char32_t C)
 // C in UTF-8.
 void AppendUtf8(std::string& Out, char32_t C);
 
-// A raw file name as shown, in UTF-16: valid UTF-8 decoded (a byte-order mark is a character of
-// the name like any other), and every byte that is not part of a valid sequence, and every
-// bidirectional or invisible format control, as U+FFFD. Put(Unit) takes each UTF-16 unit in
-// turn; there are never more units than bytes.
+// A raw file name as shown, in UTF-16: valid UTF-8 decoded, and every byte that is not part of a
+// valid sequence, and every format character (Cf, a byte-order mark included), as U+FFFD. Put(Unit) takes
+// each UTF-16 unit in turn; there are never more units than bytes.
 template <class TPut>
 void PutShownName(std::string_view Raw, TPut Put)
 {
@@ -41,8 +40,9 @@ void PutShownName(std::string_view Raw, TPut Put)
         }
         char32_t Code;
         const std::size_t Length = DecodeOne(Raw, Code);
-        // A format control would reorder or hide what follows it, so that one name could read
-        // as another ("rtl" U+202E "gnp.v64" as "rtlv64.png"): it is marked as a stray byte is.
+        // A format character would reorder, hide or join what is around it, so that one name
+        // could read as another ("rtl" U+202E "gnp.v64" as "rtlv64.png"), or show nothing
+        // itself: it is marked as a stray byte is.
         PutUtf16(Length == 0 || IsFormatControl(Code) ? 0xFFFD : Code, Put);
         Raw.remove_prefix(Length == 0 ? 1 : Length);
     }

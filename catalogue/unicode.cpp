@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace UnicodeTables;
+using namespace OrderTables;
 
 constexpr char32_t HangulFirst = 0xAC00, HangulCount = 11172;
 constexpr char32_t JamoL = 0x1100, JamoV = 0x1161, JamoT = 0x11A7;

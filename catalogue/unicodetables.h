@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace UnicodeTables {
+namespace OrderTables {
 
 // The QChar::UnicodeVersion of the data: characters assigned later have no entry.
 inline constexpr int QtUnicodeVersion = 24;
@@ -789,4 +789,4 @@ inline constexpr std::array<TCodeRange, 212> NonSpacingMarks = {{
     {0xFE00, 0xFE0F, 1}, {0xFE20, 0xFE2F, 1},
 }};
 
-} // namespace UnicodeTables
+} // namespace OrderTables

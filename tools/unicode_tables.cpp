@@ -6,7 +6,8 @@
 // QString::normalized gives it (Hangul syllables left to their rule), the combining classes
 // and the non-spacing marks of the Basic Multilingual Plane. So the Qt-free catalogue orders
 // and matches names exactly as Qt does, and the tests compare them with Qt code point by code
-// point.
+// point. Base's (base/unicodetables.h) are what printed names use: the format characters
+// (general category Cf), which are escaped.
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -185,7 +186,15 @@ struct TOrderTables {
     }
 };
 
-void WriteHead(std::FILE* Out, const char* What)
+// Base's tables.
+struct TPrintTables {
+    TRanges Formats{"FormatCharacters"};
+
+    void Add(char32_t C) { Formats.Add(C, QChar::category(C) == QChar::Other_Format ? 1 : 0); }
+    void Write(std::FILE* Out) { Formats.Write(Out, "TCodeRange"); }
+};
+
+void WriteHead(std::FILE* Out, const char* What, const char* Namespace)
 {
     std::fprintf(Out,
                  "// SPDX-License-Identifier: MIT\n"
@@ -197,23 +206,23 @@ void WriteHead(std::FILE* Out, const char* What)
                  "#pragma once\n"
                  "#include \"base/unicoderange.h\"\n\n"
                  "#include <array>\n\n"
-                 "namespace UnicodeTables {\n\n"
+                 "namespace %s {\n\n"
                  "// The QChar::UnicodeVersion of the data: characters assigned later have no entry.\n"
                  "inline constexpr int QtUnicodeVersion = %d;\n\n",
-                 What, qVersion(), static_cast<int>(QChar::currentUnicodeVersion()));
+                 What, qVersion(), Namespace, static_cast<int>(QChar::currentUnicodeVersion()));
 }
 
 // Written beside Target and renamed over it once whole: a run stopped or failing halfway (a full
 // disk) leaves no cut table, and an earlier one stays as it was.
 template <class TTables>
-void WriteFile(const std::string& Target, const char* What, TTables& Tables)
+void WriteFile(const std::string& Target, const char* What, const char* Namespace, TTables& Tables)
 {
     const std::string Partial = Target + ".part";
     std::FILE* Out = std::fopen(Partial.c_str(), "w");
     if (!Out) Fail("cannot write " + Partial + ": " + std::strerror(errno));
-    WriteHead(Out, What);
+    WriteHead(Out, What, Namespace);
     Tables.Write(Out);
-    std::fprintf(Out, "} // namespace UnicodeTables\n");
+    std::fprintf(Out, "} // namespace %s\n", Namespace);
     const bool Written = std::ferror(Out) == 0;
     if (std::fclose(Out) != 0 || !Written || std::rename(Partial.c_str(), Target.c_str()) != 0) {
         const int Error = errno;
@@ -229,8 +238,14 @@ int main(int argc, char** argv)
     if (argc != 2) Fail("usage: skarvello-unicode-tables SOURCE_DIR");
     const std::string Source = argv[1];
     TOrderTables Order;
-    for (char32_t C = 0; C <= Last; ++C) Order.Add(C);
+    TPrintTables Print;
+    for (char32_t C = 0; C <= Last; ++C) {
+        Order.Add(C);
+        Print.Add(C);
+    }
     WriteFile(Source + "/catalogue/unicodetables.h", "The Unicode data of the file-list order and the masks",
-              Order);
+              "OrderTables", Order);
+    WriteFile(Source + "/base/unicodetables.h", "The Unicode data of printed names: the format characters",
+              "PrintTables", Print);
     return 0;
 }

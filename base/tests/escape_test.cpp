@@ -37,12 +37,23 @@ TEST(EscapeName, HidesWhatIsNotPrintableUtf8AndGivesBackTheBytes)
          "a",
          "lone\\x80a"},
         {std::string("nul\0", 4), "nul\\x00"},
-        // The format controls that reorder or hide text; their neighbours stay.
+        // The format characters (Cf), which reorder, hide or join text, or show nothing; their
+        // neighbours stay, and so do a visible space, an unassigned code and a mark beside them.
         {"rtl\xe2\x80\xaegnp.v64", "rtl\\xE2\\x80\\xAEgnp.v64"},
         {"\xe2\x80\x8e\xe2\x80\x8f", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
         {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
-        {"\xe2\x80\x8dx\xe2\x80\xafx\xe2\x81\xa5x\xe2\x81\xaa",
-         "\xe2\x80\x8dx\xe2\x80\xafx\xe2\x81\xa5x\xe2\x81\xaa"},
+        {"arabic\xd8\x9cmark", "arabic\\xD8\\x9Cmark"},          // U+061C
+        {"soft\xc2\xadhyphen", "soft\\xC2\\xADhyphen"},          // U+00AD
+        {"zero\xe2\x80\x8bwidth", "zero\\xE2\\x80\\x8Bwidth"},   // U+200B
+        {"word\xe2\x81\xa0joiner", "word\\xE2\\x81\\xA0joiner"}, // U+2060
+        {"\xef\xbb\xbf"
+         "bom\xef\xbb\xbf",
+         "\\xEF\\xBB\\xBFbom\\xEF\\xBB\\xBF"},              // U+FEFF
+        {"tag\xf3\xa0\x81\x81", "tag\\xF3\\xA0\\x81\\x81"}, // U+E0041
+        {"\xd8\x80\xdb\x9d\xdc\x8f\xf0\x91\x82\xbd",
+         "\\xD8\\x80\\xDB\\x9D\\xDC\\x8F\\xF0\\x91\\x82\\xBD"}, // prepended marks
+        {"\xe2\x80\x8dx\xe2\x80\xafx\xe2\x81\xa5x\xe2\x81\xaax\xcc\x81",
+         "\\xE2\\x80\\x8Dx\xe2\x80\xafx\xe2\x81\xa5x\\xE2\\x81\\xAAx\xcc\x81"},
         {"", ""},
     };
     for (const auto& [Raw, Shown] : Cases) {

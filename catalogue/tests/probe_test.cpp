@@ -223,18 +223,19 @@ TEST(DisplayFileName, ValidUtf8DecodedEachStrayByteReplaced)
         {"overlong", "\xC0\xAF", QString(R) + R},
         {"surrogate", "\xED\xA0\x80", QString(R) + R + R},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", QString(R) + R + R + R},
-        // A byte-order mark is a character of the name wherever it stands.
-        {"leading marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x"},
-        {"inner mark", "x\xEF\xBB\xBF", QString("x") + QChar(0xFEFF)},
-        // Format controls that would make one name read as another are marked; their
-        // neighbours are characters like any other.
+        // Format characters, which would make one name read as another or show nothing, are
+        // marked wherever they stand (a byte-order mark too); their neighbours are characters
+        // like any other.
+        {"leading marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", QString(R) + R + "x"},
+        {"inner mark", "x\xEF\xBB\xBF", QString("x") + R},
         {"right-to-left override", "rtl\xE2\x80\xAEgnp.v64", QString("rtl") + R + "gnp.v64"},
         {"every format control",
          "\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7"
          "\xE2\x81\xA8\xE2\x81\xA9",
          QString(10, R)},
-        {"neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-         QString::fromUtf8("\u200D\u202F\u2065\u206A")},
+        {"invisible ones", "\xD8\x9C\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xE2\x80\x8D\xF3\xA0\x81\x81",
+         QString(6, R)},
+        {"neighbours", "\xE2\x80\xAF\xE2\x81\xA5\xCC\x81", QString::fromUtf8("\u202F\u2065\u0301")},
     };
     for (const auto& C : Cases) EXPECT_EQ(DisplayFileName(C.Raw), C.Shown) << C.What;
     EXPECT_EQ(ListedNameText("stra\xC3\x9F"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Qt-free catalogue against Qt itself: the case foldings, the canonical decomposition, the
-// combining classes and the marks for every code point, and on whole names the order's two
+// combining classes, the marks and the format characters that printed names escape for every
+// code point, and on whole names the order's two
 // levels, the shown name and the order, so the window and skarvello-cli keep one order. This is
 // also what says the checked-in tables are out of date with the Qt they are built with.
+#include "base/escape.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 #include "catalogue/text.h"
@@ -70,12 +72,12 @@ QString QtShown(const std::string& Raw)
         Rest.remove_prefix(Bom.size());
     }
     Text += QString::fromUtf8(Rest.data(), static_cast<qsizetype>(Rest.size()));
-    for (QChar& C : Text) {
-        const char16_t U = C.unicode();
-        if (U == 0x200E || U == 0x200F || (U >= 0x202A && U <= 0x202E) || (U >= 0x2066 && U <= 0x2069))
-            C = QChar(QChar::ReplacementCharacter);
+    QString Shown;
+    for (char32_t C : Text.toUcs4()) {
+        if (QChar::category(C) == QChar::Other_Format) C = QChar::ReplacementCharacter;
+        Shown += TextOf(C);
     }
-    return Text;
+    return Shown;
 }
 
 QString QtAccentlessFolded(const QString& Shown)
@@ -97,7 +99,7 @@ bool QtBefore(const std::string& A, const std::string& B)
 // tables leave out; every other code point is as that Qt has it.
 bool KnownToTables(char32_t C)
 {
-    return static_cast<int>(QChar::unicodeVersion(C)) <= UnicodeTables::QtUnicodeVersion;
+    return static_cast<int>(QChar::unicodeVersion(C)) <= OrderTables::QtUnicodeVersion;
 }
 
 TEST(UnicodeTables, EveryCodePointAsQtHasIt)
@@ -108,6 +110,8 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
         ASSERT_EQ(CombiningClass(C), QChar::combiningClass(C)) << std::hex << static_cast<unsigned>(C);
         const bool Mark = C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing;
         ASSERT_EQ(IsNonSpacingMark(C), Mark) << std::hex << static_cast<unsigned>(C);
+        ASSERT_EQ(IsFormatControl(C), QChar::category(C) == QChar::Other_Format)
+            << std::hex << static_cast<unsigned>(C);
         if (C >= 0xD800 && C <= 0xDFFF) continue; // no character of a decoded name
         const QString Alone = TextOf(C);
         ASSERT_EQ(ToQString(CaseFolded(Units(Alone))), Alone.toCaseFolded())
@@ -138,7 +142,8 @@ const std::vector<std::string>& Pieces()
         beyond U+FFFF */, "\xF0\x9D\x85\x9E" /* a note that decomposes to them */, "\xF0\x90\x90\x80" /* Deseret */,
         "\xF0\x9E\xA4\x80" /* Adlam */, "\xE2\x84\xAB" /* Angstrom sign */, "\xE2\x84\xA6" /* Ohm sign */,
         "\xEF\xBB\xBF" /* BOM */, "\xE2\x80\xAE" /* right-to-left override */, "\xFF", "\xC3", "\xE2\x82",
-        "\xF0\x9F\x98\x80", "\xEE\x80\x80", "\xEF\xBF\xBD", "\x7F",
+        "\xF0\x9F\x98\x80", "\xEE\x80\x80", "\xEF\xBF\xBD", "\x7F", "\xC2\xAD" /* soft hyphen */,
+        "\xE2\x80\x8D" /* zero width joiner */, "\xF3\xA0\x81\x81" /* tag A */, "\xD8\x80" /* Arabic number sign */,
     };
     // clang-format on
     return P;

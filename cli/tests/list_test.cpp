@@ -87,7 +87,7 @@ TEST(CliList, ExactNamesComeBackFromTheOutput)
 
 // The window's order and texts, byte for byte: accents beside their bare letters whether
 // precomposed or decomposed, Greek sigmas, sharp s, Hangul syllables and their jamo, stray
-// bytes, a byte-order mark and a format control in names; game names in the code page's
+// bytes, a byte-order mark and other format characters in names; game names in the code page's
 // capitals; an unreadable file's error text.
 TEST(CliList, TrickyNamesInTheWindowsOrderWithItsTexts)
 {
@@ -135,8 +135,7 @@ TEST(CliList, TrickyNamesInTheWindowsOrderWithItsTexts)
               "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1\xCF\x82.v64\tFINAL SIGMA         \t0 MBit\tv64\n"
               "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.v64\tJAMO                \t0 MBit\tv64\n"
               "\xED\x95\x9C.v64\tHANGUL              \t0 MBit\tv64\n"
-              "\xEF\xBB\xBF"
-              "bom.v64\tBOM                 \t0 MBit\tv64\n");
+              "\\xEF\\xBB\\xBFbom.v64\tBOM                 \t0 MBit\tv64\n");
 }
 
 TEST(CliList, ByteOrderField)

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-tables="catalogue/unicodetables.h"
+tables="catalogue/unicodetables.h base/unicodetables.h"
 tree() { for t in $tables; do mkdir -p "$1/$(dirname "$t")"; done; }
 
 tree "$work/first"
