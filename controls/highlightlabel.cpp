@@ -15,10 +15,12 @@
 namespace {
 
 // To assistive tools a highlight label is the push button it acts as: its text, and a press
-// action that runs its command as a click would, and only where a click could.
+// action that runs its command as a click would, and only where a click could. In a menu it is
+// a menu item, and the highlight is its focus and its selection.
 class TAccessibleHighlightLabel : public QAccessibleWidget {
 public:
-    explicit TAccessibleHighlightLabel(THighlightLabel* Label) : QAccessibleWidget(Label, QAccessible::Button)
+    explicit TAccessibleHighlightLabel(THighlightLabel* Label)
+        : QAccessibleWidget(Label, Label->Group().IsMenu() ? QAccessible::MenuItem : QAccessible::Button)
     {
     }
 
@@ -26,6 +28,24 @@ public:
     {
         if (T == QAccessible::Name && widget()->accessibleName().isEmpty()) return Label()->text();
         return QAccessibleWidget::text(T);
+    }
+
+    // A menu's items belong to the menu itself, not to the panel they are drawn on.
+    QAccessibleInterface* parent() const override
+    {
+        if (Label()->Group().IsMenu()) return QAccessible::queryAccessibleInterface(widget()->window());
+        return QAccessibleWidget::parent();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State S = QAccessibleWidget::state();
+        if (!Label()->Group().IsMenu()) return S;
+        const bool Highlighted = Label()->Group().Highlighted() == Label();
+        S.focusable = S.selectable = true;
+        S.selected = Highlighted;
+        S.focused = Highlighted && widget()->isActiveWindow();
+        return S;
     }
 
     QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
@@ -56,6 +76,8 @@ THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect 
                                  THighlightGroup& Group)
     : QLabel(nullptr), FFrame(new TBevel(Parent, FrameRect, bsBox, bsLowered)), FGroup(Group)
 {
+    // Before the first change a tool may hear of, which makes the label's interface.
+    InstallAccessibleInterface<THighlightLabel, TAccessibleHighlightLabel>();
     setParent(Parent);
     setText(Caption);
     setGeometry(LabelRect);
@@ -64,7 +86,6 @@ THighlightLabel::THighlightLabel(QWidget* Parent, const QString& Caption, QRect 
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     FGroup.Add(this);
-    InstallAccessibleInterface<THighlightLabel, TAccessibleHighlightLabel>();
 }
 
 void THighlightLabel::mouseMoveEvent(QMouseEvent* E)
@@ -108,7 +129,8 @@ void THighlightLabel::keyPressEvent(QKeyEvent* E)
 
 void THighlightLabel::focusInEvent(QFocusEvent* E)
 {
-    FGroup.Highlight(this);
+    // An activation hides every frame of the window, the one with the focus too.
+    if (E->reason() != Qt::ActiveWindowFocusReason) FGroup.Highlight(this);
     QLabel::focusInEvent(E);
 }
 
@@ -155,15 +177,35 @@ void THighlightGroup::AddSurface(QWidget* Surface)
 
 void THighlightGroup::HideAll()
 {
+    THighlightLabel* Was = Highlighted();
     for (THighlightLabel* L : FLabels) L->Frame()->hide();
+    Moved(Was, nullptr);
 }
 
 void THighlightGroup::Highlight(THighlightLabel* Label)
 {
+    THighlightLabel* Was = Highlighted();
     for (THighlightLabel* L : FLabels)
         if (L != Label) L->Frame()->hide();
     Label->Frame()->SetStyle(bsRaised);
     Label->Frame()->show();
+    Moved(Was, Label);
+}
+
+void THighlightGroup::Moved(THighlightLabel* From, THighlightLabel* To)
+{
+    // Only a menu's highlight is its focus; a screen reader says the item it reaches.
+    if (!FMenu || From == To || !QAccessible::isActive()) return;
+    if (From) {
+        QAccessibleEvent Left(From, QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&Left);
+    }
+    if (!To) return;
+    QAccessibleEvent Selected(To, QAccessible::SelectionAdd);
+    QAccessible::updateAccessibility(&Selected);
+    if (!To->isVisible()) return;
+    QAccessibleEvent Focus(To, QAccessible::Focus);
+    QAccessible::updateAccessibility(&Focus);
 }
 
 THighlightLabel* THighlightGroup::Highlighted() const

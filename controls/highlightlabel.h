@@ -17,6 +17,7 @@ public:
     THighlightLabel(QWidget* Parent, const QString& Caption, QRect LabelRect, QRect FrameRect,
                     THighlightGroup& Group);
     TBevel* Frame() const { return FFrame; }
+    THighlightGroup& Group() const { return FGroup; }
     // Runs the label's command, as a click does: for the keyboard and for assistive tools.
     void Press() { emit Click(); }
     // Underlines the first letter, the key that runs the command, while the window is used
@@ -51,6 +52,10 @@ class THighlightGroup : public QObject {
     Q_OBJECT
 public:
     explicit THighlightGroup(QObject* Parent = nullptr) : QObject(Parent) {}
+    // The labels are a menu's items, and the highlight moves the focus among them. Set before
+    // the first label is made.
+    void SetMenu(bool Menu) { FMenu = Menu; }
+    bool IsMenu() const { return FMenu; }
     void Add(THighlightLabel* Label) { FLabels.append(Label); }
     // Pointer moves over Surface hide every frame of the group.
     void AddSurface(QWidget* Surface);
@@ -71,4 +76,7 @@ protected:
 private:
     QList<THighlightLabel*> FLabels;
     QList<QWidget*> FSurfaces;
+    bool FMenu = false;
+    // Tells assistive tools that the highlight went from one label to another (or none).
+    void Moved(THighlightLabel* From, THighlightLabel* To);
 };

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "about.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -13,6 +15,7 @@
 #include "framework/application.h"
 #include "forms/mainform.h"
 #include "framework/linklauncher.h"
+#include "controls/accessible.h"
 #include "controls/theme.h"
 #include "version.h"
 #include "windowset.h"
@@ -26,12 +29,61 @@ TLinkOpener& Opener()
 
 const QColor clBlue(0x00, 0x00, 0xFF);
 const QColor clRed(0xFF, 0x00, 0x00);
+
+// A link to assistive tools: its text, the address it opens, and an action that opens it as
+// Return does, and only where Return could.
+class TAccessibleLink : public QAccessibleWidget {
+public:
+    explicit TAccessibleLink(TLinkLabel* Label) : QAccessibleWidget(Label, QAccessible::Link) {}
+
+    static QString ActivateAction() { return QStringLiteral("activate"); }
+
+    QString text(QAccessible::Text T) const override
+    {
+        if (T == QAccessible::Name && widget()->accessibleName().isEmpty()) return Label()->text();
+        if (T == QAccessible::Description) return QUrl(Label()->text()).toString();
+        return QAccessibleWidget::text(T);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State S = QAccessibleWidget::state();
+        S.linked = true;
+        S.traversed = Label()->FontColor() == clRed;
+        return S;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{ActivateAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& Action) override
+    {
+        if (Action != ActivateAction()) return QAccessibleWidget::doAction(Action);
+        // From the event loop, as a key press comes, not from inside the tool's request.
+        QPointer<TLinkLabel> Target = Label();
+        QMetaObject::invokeMethod(
+            Target,
+            [Target] {
+                const auto* Form = qobject_cast<const TForm*>(Target->window());
+                if (Target->isVisible() && Form && Form->Enabled()) Target->Open();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TLinkLabel* Label() const { return static_cast<TLinkLabel*>(widget()); }
+};
 } // namespace
 
 void SetLinkOpener(TLinkOpener O) { Opener() = std::move(O); }
 
-TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : QLabel(Link, Parent)
+TLinkLabel::TLinkLabel(QWidget* Parent, const QString& Link, QRect Geometry) : QLabel(Parent)
 {
+    // Before the first change a tool may hear of, which makes the label's interface.
+    InstallAccessibleInterface<TLinkLabel, TAccessibleLink>();
+    setText(Link);
     setGeometry(Geometry);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextFormat(Qt::PlainText);
@@ -206,6 +258,7 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Image1 = new QLabel(Panel2);
     Image1->setGeometry(3, 3, 227, 259);
     Image1->setAlignment(Qt::AlignCenter);
+    Image1->setAccessibleName(QStringLiteral("Skarvello logo"));
 
     // Display only: no focus, no selection, no scrolling. A disabled widget would not show
     // its own pointer shape, so the label stays enabled and simply takes no input.
@@ -246,9 +299,6 @@ TFAbout::TFAbout(QWidget* Parent) : TForm(Parent)
     Group.AddSurface(Panel1);
     Group.AddSurface(Image1);
     connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
-    // The window itself holds the focus when it opens, so that no link shows a focus frame or
-    // takes Return until Tab reaches it.
-    setFocus();
 }
 
 void TFAbout::FormActivate() { Group.HideAll(); }
@@ -257,13 +307,12 @@ void TFAbout::showEvent(QShowEvent* E)
 {
     // Drawn when first needed, as the menu's banner is.
     if (Image1->pixmap().isNull()) Image1->setPixmap(Logo());
+    // Each opening starts on "Close About", so a screen reader names the way out and Return
+    // takes it. Its frame stays hidden, as every frame is when the window is activated.
+    Label3->setFocus(Qt::OtherFocusReason);
     TForm::showEvent(E);
 }
 
-void TFAbout::FormClose()
-{
-    setFocus(); // the next opening starts as the first did
-    FMain->Enable();
-}
+void TFAbout::FormClose() { FMain->Enable(); }
 
 void TFAbout::Label3Click() { Close(); }

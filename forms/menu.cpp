@@ -27,6 +27,7 @@ TFMenu::TFMenu(TDelivery& Delivery, QWidget* Parent) : TForm(Parent), FDelivery(
     setFixedSize(121, 219);
     setWindowTitle(QString::fromUtf8(ProductName) + QStringLiteral(" Menu"));
     CloseOnEscape([this] { Close(); });
+    Group.SetMenu(true);
 
     Panel1 = new TPanel(this, QRect(0, 0, 121, 219), bvRaised, bvRaised, 1);
     Image1 = new QLabel(Panel1);
@@ -53,6 +54,8 @@ TFMenu::TFMenu(TDelivery& Delivery, QWidget* Parent) : TForm(Parent), FDelivery(
     connect(Label2, &THighlightLabel::Click, this, [this] { Guarded([this] { Label2Click(); }); });
     connect(Label3, &THighlightLabel::Click, this, [this] { Guarded([this] { Label3Click(); }); });
 }
+
+QWidget* TFMenu::AccessibleAnchor() const { return FMain ? FMain->SpeedButton1 : nullptr; }
 
 void TFMenu::showEvent(QShowEvent* E)
 {

@@ -37,6 +37,11 @@ public:
     // The banner: the program's name reading bottom to top on a dark green gradient.
     static QPixmap Banner();
 
+    // To assistive tools a popup menu of the four commands, opened from "DD".
+    QAccessible::Role AccessibleRole() const override { return QAccessible::PopupMenu; }
+    QList<QWidget*> AccessibleItems() const override { return {Label1, Label4, Label2, Label3}; }
+    QWidget* AccessibleAnchor() const override;
+
 protected:
     TDelivery& FDelivery;
     void FormActivate() override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "form.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,10 +16,66 @@
 namespace {
 // The first window created is the main window for the rest of the run.
 TForm* MainForm = nullptr;
+
+// A window as its kind, with the children it names for itself where it does.
+class TAccessibleForm : public QAccessibleWidget {
+public:
+    explicit TAccessibleForm(TForm* Form) : QAccessibleWidget(Form) {}
+
+    QAccessible::Role role() const override { return Form()->AccessibleRole(); }
+
+    int childCount() const override
+    {
+        const QList<QWidget*> Items = Form()->AccessibleItems();
+        return Items.isEmpty() ? QAccessibleWidget::childCount() : int(Items.size());
+    }
+    QAccessibleInterface* child(int Index) const override
+    {
+        const QList<QWidget*> Items = Form()->AccessibleItems();
+        if (Items.isEmpty()) return QAccessibleWidget::child(Index);
+        return Index >= 0 && Index < Items.size() ? QAccessible::queryAccessibleInterface(Items[Index])
+                                                  : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override
+    {
+        const QList<QWidget*> Items = Form()->AccessibleItems();
+        if (Items.isEmpty()) return QAccessibleWidget::indexOfChild(Child);
+        return Child ? int(Items.indexOf(qobject_cast<QWidget*>(Child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int X, int Y) const override
+    {
+        const QList<QWidget*> Items = Form()->AccessibleItems();
+        if (Items.isEmpty()) return QAccessibleWidget::childAt(X, Y);
+        for (QWidget* W : Items)
+            if (QRect(W->mapToGlobal(QPoint(0, 0)), W->size()).contains(X, Y))
+                return QAccessible::queryAccessibleInterface(W);
+        return nullptr;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation Match) const override
+    {
+        auto Found = QAccessibleWidget::relations(Match);
+        if (QWidget* Anchor = Form()->AccessibleAnchor(); Anchor && (Match & QAccessible::Controller))
+            Found.append({QAccessible::queryAccessibleInterface(Anchor), QAccessible::Controller});
+        return Found;
+    }
+
+private:
+    TForm* Form() const { return static_cast<TForm*>(widget()); }
+};
 } // namespace
 
 TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
+    static const bool Installed = [] {
+        QAccessible::installFactory([](const QString& ClassName, QObject* Object) -> QAccessibleInterface* {
+            if (ClassName != QLatin1String(TForm::staticMetaObject.className()) || !Object) return nullptr;
+            return new TAccessibleForm(static_cast<TForm*>(Object));
+        });
+        return true;
+    }();
+    (void)Installed;
     if (!MainForm) MainForm = this;
 }
 
@@ -28,6 +85,11 @@ TForm::~TForm()
 }
 
 bool TForm::IsMainForm() const { return MainForm == this; }
+
+QAccessible::Role TForm::AccessibleRole() const
+{
+    return IsMainForm() ? QAccessible::Window : QAccessible::Dialog;
+}
 
 void TForm::CentreOnScreen()
 {

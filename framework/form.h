@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // TForm: a top-level window of the program with the window operations all windows share.
+#include <QAccessible>
 #include <QEvent>
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -31,6 +33,14 @@ public:
     void CentreOnScreen();
     // Escape does what the window's close label does.
     void CloseOnEscape(std::function<void()> Action);
+
+    // What assistive tools are told the window is: the main window a frame, the others dialogs.
+    virtual QAccessible::Role AccessibleRole() const;
+    // The window's children for assistive tools, when they are not its widgets' tree (a menu's
+    // items); empty for the widgets.
+    virtual QList<QWidget*> AccessibleItems() const { return {}; }
+    // The control that opens the window, for a tool that asks where it belongs; or nullptr.
+    virtual QWidget* AccessibleAnchor() const { return nullptr; }
 
 protected:
     // Runs each time the window becomes the program's active window.

@@ -499,8 +499,8 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
     }
 
-    // A screen reader finds the four commands as buttons and runs them with their press
-    // action; a hidden menu's command does not run.
+    // A screen reader finds the four commands as the items of a popup menu and runs them with
+    // their press action; a hidden menu's command does not run.
     void ScreenReadersRunTheCommands()
     {
         const auto Press = [](QWidget* Label) {
@@ -509,11 +509,15 @@ private slots:
             I->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         };
         OpenMenu();
+        QAccessibleInterface* Menu = QAccessible::queryAccessibleInterface(FMenu);
+        QCOMPARE(Menu->role(), QAccessible::PopupMenu);
         QStringList Names;
-        for (THighlightLabel* L : FMenu->Group.Labels()) {
-            QAccessibleInterface* I = QAccessible::queryAccessibleInterface(L);
-            QCOMPARE(I->role(), QAccessible::Button);
-            Names << I->text(QAccessible::Name);
+        for (int I = 0; I < Menu->childCount(); ++I) {
+            QAccessibleInterface* Item = Menu->child(I);
+            QCOMPARE(Item->role(), QAccessible::MenuItem);
+            QCOMPARE(Item->parent(), Menu);
+            QCOMPARE(Menu->indexOfChild(Item), I);
+            Names << Item->text(QAccessible::Name);
         }
         QCOMPARE(Names, (QStringList{"Deliver Image", "Preferences", "About Program", "Quit Program"}));
 
@@ -1174,8 +1178,9 @@ private slots:
         QVERIFY(FAbout->Label2->text().startsWith("mailto:"));
     }
 
-    // Tab reaches the two links and then "Close About"; Return opens a link and closes the
-    // window.
+    // The window opens with the focus on "Close About", its frame hidden as on every
+    // activation; Tab reaches the two links and then "Close About" again; Return opens a link
+    // and closes the window.
     void TheAboutWindowIsUsedFromTheKeyboard()
     {
         PressKey(FMain, Qt::Key_D, Qt::AltModifier);
@@ -1183,10 +1188,7 @@ private slots:
         PressKey(FMenu, Qt::Key_A);
         QVERIFY(WaitActive(FAbout));
         QVERIFY(FAbout->Bevel3->isHidden());
-        // Nothing takes Return before Tab has reached it.
-        PressKey(FAbout, Qt::Key_Return);
-        QVERIFY(Opened.isEmpty());
-        QVERIFY(FAbout->isVisible());
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label3);
         PressKey(FAbout, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), FAbout->Label1);
         PressKey(FAbout, Qt::Key_Return);
@@ -1207,11 +1209,13 @@ private slots:
         QVERIFY(WaitActive(FMain));
         QCOMPARE(Opened.size(), 2);
 
-        // Opened again, it starts as the first time: no frame, Tab to the web link first.
+        // Opened again, it starts as the first time: on "Close About" with no frame, Tab to the
+        // web link first.
         FMain->Disable();
         FAbout->Show();
         QVERIFY(WaitActive(FAbout));
         QVERIFY(FAbout->Bevel3->isHidden());
+        QCOMPARE(QApplication::focusWidget(), FAbout->Label3);
         PressKey(FAbout, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), FAbout->Label1);
         FAbout->Close();
