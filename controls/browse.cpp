@@ -16,6 +16,7 @@
 #include "base/readonlyfile.h"
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
+#include "controls/browseaccessible.h"
 #include "framework/application.h"
 
 namespace {
@@ -134,6 +135,7 @@ std::string DriveOf(const std::vector<std::string>& Drives, const std::string& P
 
 TDirectoryListBox::TDirectoryListBox(QWidget* Parent) : QListWidget(Parent)
 {
+    InstallDirectoryTreeAccessible();
     setItemDelegate(new TDirectoryDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(SingleSelection);
@@ -221,6 +223,18 @@ std::string TDirectoryListBox::ItemPath(int Row) const
     return std::string(Path.constData(), std::size_t(Path.size()));
 }
 
+int TDirectoryListBox::ItemLevel(int Row) const
+{
+    const QListWidgetItem* I = item(Row);
+    return I ? I->data(LevelRole).toInt() : 0;
+}
+
+bool TDirectoryListBox::ItemOpen(int Row) const
+{
+    const QListWidgetItem* I = item(Row);
+    return I && I->data(OpenRole).toBool();
+}
+
 std::string TDirectoryListBox::Drive() const
 {
     static const std::vector<std::string> RootOnly{"/"};
@@ -251,6 +265,7 @@ TDriveComboBox::TDriveComboBox(QWidget* Parent, std::vector<std::string> Drives)
 TDriveComboBox::TDriveComboBox(QWidget* Parent, std::function<std::vector<std::string>()> ReadDrives)
     : QComboBox(Parent), FReadDrives(std::move(ReadDrives))
 {
+    InstallComboBoxAccessible();
     Refresh();
     connect(this, &QComboBox::activated, this, [this](int) {
         Guarded([&] {
@@ -300,6 +315,7 @@ void TDriveComboBox::ShowDriveOf(const std::string& Directory)
 
 TFilterComboBox::TFilterComboBox(QWidget* Parent) : QComboBox(Parent)
 {
+    InstallComboBoxAccessible();
     for (const auto& [Description, Mask] : Entries()) addItem(Description);
     setCurrentIndex(0);
     connect(this, &QComboBox::activated, this, [this](int Index) {

@@ -56,6 +56,10 @@ public:
     const std::vector<std::string>& Subdirectories() const { return FSubdirectories; }
     // The directory that item Row opens.
     std::string ItemPath(int Row) const;
+    // Item Row's depth below the root (0), and whether it is open: on the path to the
+    // directory shown, or the directory itself.
+    int ItemLevel(int Row) const;
+    bool ItemOpen(int Row) const;
     // The mount point that holds the directory.
     std::string Drive() const;
     // Moves to the drive's current directory (the last one shown on it); to its root when

@@ -8,6 +8,7 @@
 
 #include "framework/application.h"
 #include "controls/bevel.h"
+#include "controls/browseaccessible.h"
 #include "framework/longwork.h"
 #include "forms/menu.h"
 #include "controls/theme.h"
@@ -60,6 +61,7 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->raise();
+    NameForAssistiveTools();
 
     setTabOrder(DirectoryListBox1, StringGrid1);
     setTabOrder(StringGrid1, DriveComboBox1);
@@ -99,6 +101,16 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
 }
 
 TFMain::~TFMain() = default;
+
+void TFMain::NameForAssistiveTools()
+{
+    SetAccessibleName(FilterComboBox1, QStringLiteral("Filter"));
+    SetAccessibleName(DriveComboBox1, QStringLiteral("Drive"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Directories"));
+    StringGrid1->setAccessibleName(QStringLiteral("Catalogue"));
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    SpeedButton1->setAccessibleDescription(QStringLiteral("Commands, Alt+D"));
+}
 
 std::string TFMain::DirectoryPrefix() const { return ::DirectoryPrefix(FileListBox1->Directory()); }
 

@@ -116,4 +116,6 @@ private:
     bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;
     void Settle();
+    // The names a screen reader gives the controls that show no caption of their own.
+    void NameForAssistiveTools();
 };

@@ -17,6 +17,7 @@
 #include "device/portscan.h"
 #include "forms/mainform.h"
 #include "controls/browse.h"
+#include "controls/browseaccessible.h"
 #include "controls/fieldstyle.h"
 #include "controls/theme.h"
 #include "version.h"
@@ -119,6 +120,7 @@ TFPrefs::TFPrefs(const TStoredPrefs& Stored, std::string StartDirectory, QWidget
     setTabOrder(ComboBox1, CheckBox2);
 
     MakeFooter();
+    NameForAssistiveTools();
     ConnectHandlers();
     ShowStoredChoices(Stored);
 }
@@ -158,6 +160,7 @@ void TFPrefs::MakePrinterPage()
     // In the free space below the two ports of the design: any other port, for a card.
     RadioButton3 = new QRadioButton(QStringLiteral("Other port:"), TabSheet3);
     RadioButton3->setGeometry(16, 82, 129, 17);
+    InstallComboBoxAccessible(); // before the list is made, which a tool may hear of
     ComboBox1 = new QComboBox(TabSheet3);
     ComboBox1->setGeometry(152, 80, 121, 21);
     ComboBox1->setEditable(true);
@@ -196,6 +199,16 @@ void TFPrefs::MakeFooter()
           static_cast<QWidget*>(Panel4), static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel6),
           TabSheet1, TabSheet3})
         Group.AddSurface(Surface);
+}
+
+void TFPrefs::NameForAssistiveTools()
+{
+    TabSheet1->setAccessibleName(PageControl1->tabText(0));
+    TabSheet3->setAccessibleName(PageControl1->tabText(1));
+    SetAccessibleName(DriveComboBox1, QStringLiteral("Drive"));
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Default directory"));
+    SetAccessibleName(ComboBox1, QStringLiteral("Port"));
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Port address"));
 }
 
 void TFPrefs::ConnectHandlers()

@@ -92,6 +92,8 @@ private:
     void MakeDirectoriesPage();
     void MakePrinterPage();
     void MakeFooter();
+    // The names a screen reader gives the controls that show no caption of their own.
+    void NameForAssistiveTools();
     void ConnectHandlers();
     void ShowStoredChoices(const TStoredPrefs& Stored);
     std::string FStartDirectory;
