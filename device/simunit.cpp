@@ -5,7 +5,8 @@
 #include "base/exceptions.h"
 #include "ctlbits.h"
 #include "gdsend.h"
-#include "libcrypto.h"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -18,32 +19,34 @@ constexpr std::size_t HashChunk = 32768;
 constexpr std::size_t CaptureChunk = 65536;
 
 struct TDigest {
-    TDigest() : C(CryptoFunctions()), Ctx(C.EVP_MD_CTX_new())
+    TDigest() : Ctx(EVP_MD_CTX_new())
     {
-        if (Ctx == nullptr || C.EVP_DigestInit_ex(Ctx, C.EVP_sha256(), nullptr) != 1)
+        if (Ctx == nullptr || EVP_DigestInit_ex(Ctx, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(Ctx);
             throw Exception("SHA-256 is not available");
+        }
     }
-    ~TDigest() { C.EVP_MD_CTX_free(Ctx); }
+    ~TDigest() { EVP_MD_CTX_free(Ctx); }
     TDigest(const TDigest&) = delete;
     TDigest& operator=(const TDigest&) = delete;
 
     void Update(const std::uint8_t* Data, std::size_t Size)
     {
-        if (Size != 0) C.EVP_DigestUpdate(Ctx, Data, Size);
+        if (Size != 0) EVP_DigestUpdate(Ctx, Data, Size);
     }
     // Digest of what was fed so far plus Tail, leaving this context untouched.
     std::string HexWith(const std::uint8_t* Tail, std::size_t TailSize) const
     {
-        EVP_MD_CTX* Copy = C.EVP_MD_CTX_new();
+        EVP_MD_CTX* Copy = EVP_MD_CTX_new();
         unsigned char Md[EVP_MAX_MD_SIZE];
         unsigned int Len = 0;
-        if (Copy == nullptr || C.EVP_MD_CTX_copy_ex(Copy, Ctx) != 1 ||
-            (TailSize != 0 && C.EVP_DigestUpdate(Copy, Tail, TailSize) != 1) ||
-            C.EVP_DigestFinal_ex(Copy, Md, &Len) != 1) {
-            C.EVP_MD_CTX_free(Copy);
+        if (Copy == nullptr || EVP_MD_CTX_copy_ex(Copy, Ctx) != 1 ||
+            (TailSize != 0 && EVP_DigestUpdate(Copy, Tail, TailSize) != 1) ||
+            EVP_DigestFinal_ex(Copy, Md, &Len) != 1) {
+            EVP_MD_CTX_free(Copy);
             throw Exception("SHA-256 failed");
         }
-        C.EVP_MD_CTX_free(Copy);
+        EVP_MD_CTX_free(Copy);
         static const char Hex[] = "0123456789abcdef";
         std::string S;
         for (unsigned int I = 0; I < Len; ++I) {
@@ -52,7 +55,6 @@ struct TDigest {
         }
         return S;
     }
-    const TCryptoFunctions C; // a copy: the tests may load another library meanwhile
     EVP_MD_CTX* Ctx;
 };
 
@@ -259,9 +261,6 @@ struct TSimulatedUnit::Impl {
 
     void StartTransfer()
     {
-        // A library that cannot be loaded fails the delivery here, before any file, rather
-        // than in the middle of one with its record half kept.
-        CryptoFunctions();
         FlushCapture();
         Files.clear();
         Captured.clear();

@@ -7,7 +7,6 @@
 
 #include "device/gdsend.h"
 #include "device/handshake.h"
-#include "device/libcrypto.h"
 #include "device/simunit.h"
 #include "recordingport.h"
 #include "testsupport/descriptors.h"
@@ -43,42 +42,6 @@ TEST(SimulatedUnit, DigestSpansManyChunksAndFiles)
     for (const auto& F : Files) {
         EXPECT_EQ(F.Sha256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
         EXPECT_EQ(F.Received, 1000000u);
-    }
-}
-
-// OpenSSL's library is opened at the first synchronisation; without it, or without one of its
-// functions, the delivery fails there with the loader's reason, nothing is recorded as
-// received, and the same unit delivers once the library is back.
-TEST(SimulatedUnit, WithoutTheDigestLibraryNothingIsReceived)
-{
-    TScratchDir Dir;
-    const std::string File = Dir.Write("abc.v64", Bytes("abc"));
-    const struct {
-        const char* Library;
-        const char* Reason;
-    } Cases[] = {
-        {"libskarvello-absent.so.0", "libskarvello-absent.so.0: cannot open shared object file"},
-        {"libc.so.6", "undefined symbol: EVP_sha256"},
-    };
-    for (const auto& C : Cases) {
-        struct TRestore {
-            ~TRestore() { UseCryptoLibraryForTesting({}); }
-        } Restore;
-        TSimulatedUnit Unit;
-        TGameDoctor GD(Unit);
-        UseCryptoLibraryForTesting(C.Library);
-        try {
-            GD.SendFile(File);
-            ADD_FAILURE() << C.Library << ": delivered";
-        } catch (const Exception& E) {
-            EXPECT_NE(std::string(E.what()).find(C.Reason), std::string::npos) << E.what();
-        }
-        EXPECT_EQ(Unit.Summary(), "") << C.Library;
-        UseCryptoLibraryForTesting({});
-        GD.SendFile(File);
-        EXPECT_EQ(Unit.Summary(),
-                  "received 1 \"ABC     V64\" 3 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n")
-            << C.Library;
     }
 }
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages with scripts/package.sh and checks what a distribution relies on:
 # lintian finds no error or warning; the command-line package needs no Qt or GUI library and
-# depends on the libcrypto it opens when it hashes; its maintainer scripts ask the question and give the capability only on yes, keep it
+# depends on the libcrypto it hashes with; its maintainer scripts ask the question and give the capability only on yes, keep it
 # across an upgrade, take it back on no and clean up on purge; the window package depends on the
 # command-line package of its own version and sets no capability; every source file carries the
 # licence line; the translators' template of the question is up to date.
@@ -72,8 +72,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 cli_depends=$(field "$cli" Depends)
 grep -Eq 'libqt6|libgl1|libx11' <<<"$cli_depends" &&
   fail "skarvello-cli depends on Qt or a GUI library: $cli_depends"
-# libcrypto is opened at run time, not linked, so no shared-library scan finds it: the
-# dependency must still name the package that holds it here, with a version.
+# The simulated unit's digests need libcrypto: the dependency names the package that holds it
+# here, with a version.
 soname=libcrypto.so.$(sed -n 's/^# *define OPENSSL_SHLIB_VERSION *//p' /usr/include/openssl/opensslv.h)
 crypto_package=$(dpkg-query -S "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname" | sed 's/:.*//')
 grep -Eq "(^|, )${crypto_package} \(>= [0-9][^)]*\)(,|$)" <<<"$cli_depends" ||
