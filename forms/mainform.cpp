@@ -31,6 +31,17 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     setFont(FormFont());
     setAttribute(Qt::WA_OpaquePaintEvent);
 
+    MakeControls();
+    NameForAssistiveTools();
+    SetKeyboardOrder();
+    LinkBrowsingControls();
+    ConnectHandlers();
+    WatchMenuSurfaces();
+    CentreOnScreen();
+}
+
+void TFMain::MakeControls()
+{
     CaptionControl1 = new TTitleBar(this);
     CaptionControl1->setGeometry(BorderWidth, BorderWidth, ClientWidth, CaptionHeight);
     ClientArea = new QWidget(this);
@@ -61,14 +72,19 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->raise();
-    NameForAssistiveTools();
+}
 
+void TFMain::SetKeyboardOrder()
+{
     setTabOrder(DirectoryListBox1, StringGrid1);
     setTabOrder(StringGrid1, DriveComboBox1);
     setTabOrder(DriveComboBox1, FilterComboBox1);
     // The command button last, after the controls in their designed order.
     setTabOrder(FilterComboBox1, SpeedButton1);
+}
 
+void TFMain::LinkBrowsingControls()
+{
     DriveComboBox1->DirList = DirectoryListBox1;
     DirectoryListBox1->DriveList = DriveComboBox1;
     DirectoryListBox1->FileList = FileListBox1;
@@ -79,6 +95,10 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
         DirectoryListBox1Change();
     };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
+}
+
+void TFMain::ConnectHandlers()
+{
     connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this,
             [this] { Guarded([this] { Refresh(); }); });
     connect(SpeedButton1, &QAbstractButton::clicked, this,
@@ -87,7 +107,10 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
     connect(SpeedButton1, &TSpeedButton::KeyClicked, this, [this] { Guarded([this] { MenuFromKeyboard(); }); });
     auto* MenuKey = new QShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_D), this);
     connect(MenuKey, &QShortcut::activated, this, [this] { Guarded([this] { MenuFromKeyboard(); }); });
+}
 
+void TFMain::WatchMenuSurfaces()
+{
     // Only these surfaces close the menu; the others keep mouse tracking off, so moves over
     // them are not seen at all.
     FMenuSurfaces = {Panel1, DirectoryListBox1->viewport(), StringGrid1->viewport(),
@@ -96,8 +119,6 @@ TFMain::TFMain(std::string StartDirectory, QWidget* Parent)
         static_cast<QWidget*>(S)->setMouseTracking(true);
         S->installEventFilter(this);
     }
-
-    CentreOnScreen();
 }
 
 TFMain::~TFMain() = default;

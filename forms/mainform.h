@@ -116,6 +116,12 @@ private:
     bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;
     void Settle();
+    // The constructor's steps.
+    void MakeControls();
+    void SetKeyboardOrder();
+    void LinkBrowsingControls();
+    void ConnectHandlers();
+    void WatchMenuSurfaces();
     // The names a screen reader gives the controls that show no caption of their own.
     void NameForAssistiveTools();
 };
