@@ -169,13 +169,10 @@ QStringList TFAbout::MemoLines()
             QString()};
 }
 
-QPixmap TFAbout::Logo()
+namespace {
+// The logo's layers, back to front.
+void DrawSky(QPainter& P)
 {
-    QPixmap Pix(215, 250);
-    Pix.fill(Qt::black);
-    QPainter P(&Pix);
-    P.setRenderHint(QPainter::Antialiasing);
-
     // Night sky over the sea.
     QLinearGradient Sky(0, 0, 0, 250);
     Sky.setColorAt(0.0, QColor(0x05, 0x10, 0x30));
@@ -190,7 +187,10 @@ QPixmap TFAbout::Logo()
     P.setPen(Qt::NoPen);
     P.setBrush(Moon);
     P.drawEllipse(QPointF(150, 60), 26, 26);
+}
 
+void DrawCormorant(QPainter& P)
+{
     // A cormorant on a rock, drying its wings: the bird the program is named after (the
     // same figure as the desktop icon, drawn in the icon's units).
     P.save();
@@ -218,11 +218,17 @@ QPixmap TFAbout::Logo()
     Body.closeSubpath();
     P.drawPath(Body);
     P.restore();
+}
 
+void DrawRipples(QPainter& P)
+{
     // Ripples of moonlight.
     P.setPen(QPen(QColor(0xC8, 0xD8, 0xE8, 160), 1.2));
     for (int I = 0; I < 5; ++I) P.drawLine(QLineF(132 - I * 6, 168 + I * 8, 168 + I * 6, 168 + I * 8));
+}
 
+void DrawName(QPainter& P)
+{
     // The name.
     QFont F = AboutTextFont();
     F.setPixelSize(26);
@@ -235,11 +241,29 @@ QPixmap TFAbout::Logo()
     P.setFont(Small);
     P.setPen(QColor(0x9C, 0xC4, 0xE8));
     P.drawText(QRect(4, 224, 207, 14), Qt::AlignCenter, QStringLiteral("image sender for the Doctor V64"));
+}
 
+void DrawBorder(QPainter& P)
+{
     P.setPen(QColor(0x40, 0x60, 0x80));
     P.setBrush(Qt::NoBrush);
     P.setRenderHint(QPainter::Antialiasing, false);
     P.drawRect(QRect(4, 4, 206, 241));
+}
+
+} // namespace
+
+QPixmap TFAbout::Logo()
+{
+    QPixmap Pix(215, 250);
+    Pix.fill(Qt::black);
+    QPainter P(&Pix);
+    P.setRenderHint(QPainter::Antialiasing);
+    DrawSky(P);
+    DrawCormorant(P);
+    DrawRipples(P);
+    DrawName(P);
+    DrawBorder(P);
     P.end();
     return Pix;
 }
