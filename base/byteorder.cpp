@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/byteorder.h"
 
+#include <cstring>
 #include <utility>
 
 TByteOrder ClassifyImage(const std::uint8_t* First, std::size_t Count)
@@ -37,4 +38,19 @@ void ToUnitOrder(TByteOrder Order, std::uint8_t* Data, std::size_t Count)
             std::swap(Data[I + 1], Data[I + 3]);
         }
     }
+}
+
+void ToCartridgeOrder(TByteOrder Order, std::uint8_t* Data, std::size_t Count)
+{
+    if (Order != TByteOrder::Unit && Order != TByteOrder::Little) return;
+    // A whole word at a time: a checked megabyte goes through here for every image looked at.
+    std::size_t I = 0;
+    for (; I + 3 < Count; I += 4) {
+        std::uint32_t W;
+        std::memcpy(&W, Data + I, 4);
+        W = Order == TByteOrder::Little ? __builtin_bswap32(W)
+                                        : ((W & 0x00FF00FFu) << 8) | ((W >> 8) & 0x00FF00FFu);
+        std::memcpy(Data + I, &W, 4);
+    }
+    if (Order == TByteOrder::Unit && I + 1 < Count) std::swap(Data[I], Data[I + 1]);
 }

@@ -20,3 +20,7 @@ const char* ByteOrderName(TByteOrder Order);
 // Rewrites Data in place from Order into the unit's order. Data must start on a 4-byte boundary
 // of the image; Big needs an even Count, Little a multiple of 4. Unit and Other are left alone.
 void ToUnitOrder(TByteOrder Order, std::uint8_t* Data, std::size_t Count);
+
+// Rewrites Data in place from Order into the cartridge's own order, under the same conditions.
+// Each of these exchanges undoes itself, so the same call takes cartridge bytes back into Order.
+void ToCartridgeOrder(TByteOrder Order, std::uint8_t* Data, std::size_t Count);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/byteorder.h"
+#include "testsupport/images.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,28 @@ TEST(ByteOrder, EveryOrderConvertsToTheUnitsBytes)
     ToUnitOrder(TByteOrder::Unit, Same.data(), Same.size());
     ToUnitOrder(TByteOrder::Other, Same.data(), Same.size());
     EXPECT_EQ(Same, Unit);
+}
+
+// Images made in each order without base's conversion come out as the cartridge's bytes, and
+// the same call takes them back. The sizes end inside a word, where a word-wise pass slips.
+TEST(ByteOrder, EveryOrderConvertsToTheCartridgesBytesAndBack)
+{
+    const struct {
+        TByteOrder Order;
+        std::size_t Size;
+    } Cases[] = {
+        {TByteOrder::Unit, 4096},   {TByteOrder::Unit, 4098}, {TByteOrder::Unit, 4094},
+        {TByteOrder::Little, 4096}, {TByteOrder::Big, 4097},  {TByteOrder::Other, 4096},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(ByteOrderName(C.Order)) + " " + std::to_string(C.Size));
+        const std::vector<std::uint8_t> Stored = MakeImage(C.Order, "TWENTY CHARACTERS   ", C.Size);
+        std::vector<std::uint8_t> Expected = MakeImage(TByteOrder::Big, "TWENTY CHARACTERS   ", C.Size);
+        if (C.Order == TByteOrder::Other) Expected = Stored;
+        std::vector<std::uint8_t> Bytes = Stored;
+        ToCartridgeOrder(C.Order, Bytes.data(), Bytes.size());
+        EXPECT_EQ(Bytes, Expected);
+        ToCartridgeOrder(C.Order, Bytes.data(), Bytes.size());
+        EXPECT_EQ(Bytes, Stored);
+    }
 }
