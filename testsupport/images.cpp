@@ -17,15 +17,11 @@ std::vector<std::uint8_t> Pattern(std::size_t Size, std::uint32_t Seed)
     return V;
 }
 
-std::vector<std::uint8_t> MakeImage(TByteOrder Order, std::string_view Name20, std::size_t Size,
-                                    std::uint32_t Seed)
+namespace {
+
+// Big holds whole words in the cartridge's order; Other changes the signature's first byte.
+std::vector<std::uint8_t> InOrder(TByteOrder Order, std::vector<std::uint8_t> Image, std::size_t Size)
 {
-    if (Name20.size() != 20) throw std::invalid_argument("an image name has 20 characters");
-    // Whole words, so the last partial word of an odd size is cut from a converted word.
-    std::vector<std::uint8_t> Image = Pattern(std::max<std::size_t>((Size + 3) / 4 * 4, 52), Seed);
-    const std::uint8_t Signature[4] = {0x80, 0x37, 0x12, 0x40};
-    std::copy(Signature, Signature + 4, Image.begin());
-    std::copy(Name20.begin(), Name20.end(), Image.begin() + 32);
     switch (Order) {
     case TByteOrder::Big: break;
     case TByteOrder::Other: Image[0] = 0x81; break;
@@ -39,6 +35,20 @@ std::vector<std::uint8_t> MakeImage(TByteOrder Order, std::string_view Name20, s
     }
     Image.resize(Size);
     return Image;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MakeImage(TByteOrder Order, std::string_view Name20, std::size_t Size,
+                                    std::uint32_t Seed)
+{
+    if (Name20.size() != 20) throw std::invalid_argument("an image name has 20 characters");
+    // Whole words, so the last partial word of an odd size is cut from a converted word.
+    std::vector<std::uint8_t> Image = Pattern(std::max<std::size_t>((Size + 3) / 4 * 4, 52), Seed);
+    const std::uint8_t Signature[4] = {0x80, 0x37, 0x12, 0x40};
+    std::copy(Signature, Signature + 4, Image.begin());
+    std::copy(Name20.begin(), Name20.end(), Image.begin() + 32);
+    return InOrder(Order, std::move(Image), Size);
 }
 
 std::vector<std::uint8_t> Bytes(std::string_view Text) { return {Text.begin(), Text.end()}; }
