@@ -21,6 +21,8 @@ struct TPreparedCommand {
 TPreparedCommand PrepareSend(const std::vector<std::string>& Args);
 TPreparedCommand PrepareList(const std::vector<std::string>& Args);
 TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
+TPreparedCommand PrepareCheck(const std::vector<std::string>& Args);
+TPreparedCommand PrepareFix(const std::vector<std::string>& Args);
 
 // A failure's message on standard error as one sentence: with a full stop unless it already
 // ends a sentence ("... waiting for a transfer?").

@@ -54,6 +54,10 @@ int main(int argc, char** argv)
         Prepared = PrepareList(Args);
     } else if (Command == "ports") {
         Prepared = PreparePorts(Args);
+    } else if (Command == "check") {
+        Prepared = PrepareCheck(Args);
+    } else if (Command == "fix") {
+        Prepared = PrepareFix(Args);
     } else {
         Prepared = {{}, [&] {
                         return Top.UsageError(Command.empty() ? "no command given"

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// skarvello-cli check: for each file, the boot chip its boot code expects and whether the
+// checksum words in its header are the ones the console's boot code computes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/escape.h"
+#include "base/exceptions.h"
+#include "base/readonlyfile.h"
+#include "catalogue/bootcheck.h"
+#include "cli/bootreport.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+
+namespace {
+
+const TCommandLine& Parser()
+{
+    static const TCommandLine P = CommandParser({});
+    return P;
+}
+
+void AppendWords(std::string& Line, const std::optional<TChecksumWords>& Words)
+{
+    Line += '\t';
+    Line += Words ? WordText(Words->Crc1) : "-";
+    Line += '\t';
+    Line += Words ? WordText(Words->Crc2) : "-";
+}
+
+TBootFacts CheckPath(TBootChecker& Checker, const std::string& Path)
+{
+    try {
+        TReadOnlyFile File(Path);
+        TBootFacts Facts = Checker.CheckOpen(File.Fd());
+        File.Close();
+        return Facts;
+    } catch (const EInOutError& E) {
+        TBootFacts Facts;
+        Facts.ErrorCode = E.ErrorCode;
+        return Facts;
+    }
+}
+
+int RunCheck(const std::vector<std::string>& Files)
+{
+    TOutput Out(stdout);
+    TBootChecker Checker;
+    bool Failed = false;
+    for (const std::string& File : Files) {
+        const TBootFacts Facts = CheckPath(Checker, File);
+        if (std::optional<std::string> Problem = BootRefusal(File, Facts, TBootNeed::Image)) {
+            Out.Flush();
+            ReportError(*Problem);
+            Failed = true;
+            continue;
+        }
+        std::string Line = EscapeName(File);
+        Line += '\t';
+        Line += BootChipName(Facts.Chip);
+        Line += '\t';
+        Line += VerdictName(Facts.Verdict);
+        AppendWords(Line, Facts.Stored);
+        AppendWords(Line, Facts.Computed);
+        Out.Line(Line);
+        if (Facts.Verdict == TBootVerdict::Wrong) Failed = true;
+    }
+    Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write to standard output: %s.\n", std::strerror(Out.Error()));
+        return 1;
+    }
+    return Failed ? 1 : 0;
+}
+
+} // namespace
+
+TPreparedCommand PrepareCheck(const std::vector<std::string>& Words)
+{
+    const TParsedArgs Args = Parser().Parse(Words);
+    if (auto Done = HelpOrUsageError(Parser(), Args, Args.Operands.empty() ? "no file to check" : ""))
+        return *Done;
+    return {{}, [Files = Args.Operands] { return RunCheck(Files); }};
+}

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+// skarvello-cli check and fix, run as a user runs them, on images made here for each boot chip.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "cli/commands.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/images.h"
+#include "testsupport/scratchdir.h"
+
+namespace {
+
+constexpr std::size_t Checked = 0x101000;
+// Past the checked megabyte, where a sum over the whole file would go wrong.
+constexpr std::size_t ImageSize = Checked + 0x40;
+
+// The words were computed once, outside the program, by this Python (it rebuilds the images of
+// MakeBootImage byte for byte: the same pattern, the one tail that gives each CRC-32):
+//
+// import zlib
+// M = 0xFFFFFFFF
+// def pattern(size, seed):
+//     x, out = (seed * 2654435761 + 1) & M, bytearray(size)
+//     for k in range(size):
+//         x ^= (x << 13) & M; x ^= x >> 17; x ^= (x << 5) & M
+//         out[k] = x & 0xFF
+//     return out
+// def solve_tail(prefix, target):  # the 4 bytes after prefix that give the CRC-32 target
+//     f = lambda t: zlib.crc32(prefix + t.to_bytes(4, 'big'))
+//     def reduce(v, t, basis):
+//         for b in sorted(basis, reverse=True):
+//             if v >> b & 1: v, t = v ^ basis[b][0], t ^ basis[b][1]
+//         return v, t
+//     basis = {}
+//     for c in range(32):
+//         v, t = reduce(f(1 << c) ^ f(0), 1 << c, basis)
+//         basis[v.bit_length() - 1] = (v, t)
+//     return reduce(target ^ f(0), 0, basis)[1].to_bytes(4, 'big')
+// def words(chip, crc, seed, size):
+//     img = pattern((size + 3) // 4 * 4, seed); img[0:4] = b'\x80\x37\x12\x40'
+//     img[0xFFC:0x1000] = solve_tail(bytes(img[0x40:0xFFC]), crc)
+//     assert zlib.crc32(bytes(img[0x40:0x1000])) == crc
+//     t1 = t2 = t3 = t4 = t5 = t6 = {6103: 0xA3886759, 6105: 0xDF26F436, 6106: 0x1FEA617A}.get(chip,
+//     0xF8CA4DDC) img[0x1000:0x1008] = t2.to_bytes(4, 'big') + bytes(4)  # d == t2 and d == 0: no carry, not
+//     above w = lambda at: int.from_bytes(img[at:at + 4], 'big') for i in range(0x1000, 0x101000, 4):
+//         d = w(i)
+//         if (t6 + d) & M < t6: t4 = (t4 + 1) & M
+//         t6 = (t6 + d) & M; t3 ^= d
+//         r = ((d << (d & 31)) | (d >> (32 - (d & 31)))) & M
+//         t5 = (t5 + r) & M
+//         t2 ^= r if t2 > d else t6 ^ d
+//         t1 = (t1 + ((w(0x750 + (i & 0xFF)) if chip == 6105 else t5) ^ d)) & M
+//     if chip == 6103: return ((t6 ^ t4) + t3) & M, ((t5 ^ t2) + t1) & M
+//     if chip == 6106: return (t6 * t4 + t3) & M, (t5 * t2 + t1) & M
+//     return t6 ^ t4 ^ t3, t5 ^ t2 ^ t1
+// for seed, (chip, crc) in enumerate([(6101, 0x6170A4A1), (7102, 0x009E9EA3), (6102, 0x90BB6CB5),
+//                                     (6103, 0x0B050EE0), (6105, 0x98BC2C86), (6106, 0xACC8580A)], 1):
+//     print(chip, *('0x%08X' % x for x in words(chip, crc, seed, 0x101040)))
+struct TChip {
+    const char* Name;
+    std::uint32_t BootCodeCrc, SumSeed, Seed, Crc1, Crc2;
+};
+const TChip Chips[] = {
+    {"6101", 0x6170A4A1, 0xF8CA4DDC, 1, 0x03C98AA8, 0x7002AE9E},
+    {"7102", 0x009E9EA3, 0xF8CA4DDC, 2, 0x4738CB93, 0x0D9AB7EF},
+    {"6102", 0x90BB6CB5, 0xF8CA4DDC, 3, 0x2D6457CD, 0x03EFAEB7},
+    {"6103", 0x0B050EE0, 0xA3886759, 4, 0xDAB6F45E, 0xAEAA83B6},
+    {"6105", 0x98BC2C86, 0xDF26F436, 5, 0xCD837BE5, 0xF65315E3},
+    {"6106", 0xACC8580A, 0x1FEA617A, 6, 0xBDE31FD0, 0x9AA79CE0},
+};
+const TByteOrder Orders[] = {TByteOrder::Unit, TByteOrder::Big, TByteOrder::Little};
+
+std::string Hex(std::uint32_t W)
+{
+    char T[11];
+    std::snprintf(T, sizeof T, "0x%08X", W);
+    return T;
+}
+
+// The header's words: the right ones, or with one of them wrong (either alone must show).
+std::pair<std::uint32_t, std::uint32_t> Stored(const TChip& C, bool Right)
+{
+    if (Right) return {C.Crc1, C.Crc2};
+    return C.Seed % 2 ? std::pair(C.Crc1, C.Crc2 ^ 1) : std::pair(C.Crc1 ^ 0x80000000, C.Crc2);
+}
+
+std::vector<std::uint8_t> Image(TByteOrder Order, const TChip& C, bool Right, std::size_t Size = ImageSize)
+{
+    const auto [Crc1, Crc2] = Stored(C, Right);
+    return MakeBootImage(Order, C.BootCodeCrc, {{0x10, Crc1}, {0x14, Crc2}, {0x1000, C.SumSeed}, {0x1004, 0}},
+                         Size, C.Seed);
+}
+
+std::string Line(const std::string& Path, const TChip& C, bool Right)
+{
+    const auto [Crc1, Crc2] = Stored(C, Right);
+    return Path + "\t" + C.Name + (Right ? "\tright\t" : "\twrong\t") + Hex(Crc1) + "\t" + Hex(Crc2) + "\t" +
+           Hex(C.Crc1) + "\t" + Hex(C.Crc2) + "\n";
+}
+
+TRunResult Cli(const std::vector<std::string>& Args) { return RunProgram(SKARVELLO_CLI, Args); }
+
+std::string Slurp(const std::string& Path)
+{
+    std::ifstream F(Path, std::ios::binary);
+    std::stringstream S;
+    S << F.rdbuf();
+    return S.str();
+}
+
+std::set<std::string> Names(const std::string& Directory)
+{
+    std::set<std::string> Found;
+    DIR* D = ::opendir(Directory.c_str());
+    while (const dirent* E = D ? ::readdir(D) : nullptr) Found.insert(E->d_name);
+    if (D) ::closedir(D);
+    return Found;
+}
+
+TEST(CliCheck, EveryChipRightAndWrongInEveryOrder)
+{
+    TScratchDir Dir;
+    std::vector<std::string> Args = {"check"};
+    std::string Out;
+    for (TByteOrder Order : Orders) {
+        const std::string Ext = std::string(".") + ByteOrderName(Order);
+        for (const TChip& C : Chips)
+            for (bool Right : {true, false}) {
+                const std::string Path = Dir.Write((Right ? "right" : "wrong") + std::string(C.Name) + Ext,
+                                                   Image(Order, C, Right));
+                Args.push_back(Path);
+                Out += Line(Path, C, Right);
+            }
+        Args.push_back(Dir.Write("unknown" + Ext,
+                                 MakeBootImage(Order, 0x12345678, {{0x10, 1}, {0x14, 2}}, ImageSize, 7)));
+        Out += Args.back() + "\tunknown\tunchecked\t0x00000001\t0x00000002\t-\t-\n";
+        // One word short of the checked megabyte.
+        Args.push_back(Dir.Write("short" + Ext, Image(Order, Chips[2], true, Checked - 4)));
+        Out +=
+            Args.back() + "\t6102\tunchecked\t" + Hex(Chips[2].Crc1) + "\t" + Hex(Chips[2].Crc2) + "\t-\t-\n";
+    }
+    // Too short even for the words, and a name that must come out escaped.
+    Args.push_back(Dir.Write("tiny\x1b.z64", MakeBootImage(TByteOrder::Big, 0, {}, 12, 1)));
+    Out += Dir.File("tiny\\x1B.z64") + "\tunknown\tunchecked\t-\t-\t-\t-\n";
+    Args.push_back(Dir.Write("text.z64", std::string("not an image at all")));
+    Args.push_back(Dir.MakeDirectory("folder.z64"));
+
+    const TRunResult R = Cli(Args);
+    EXPECT_EQ(R.Out, Out);
+    EXPECT_EQ(R.Err, Dir.File("text.z64") +
+                         " is not a cartridge image: it starts with none of 80 37 12 40, 37 80 40 12 and "
+                         "40 12 37 80.\nCannot read file " +
+                         Dir.File("folder.z64") + ": Is a directory.\n");
+    EXPECT_EQ(R.ExitStatus, 1);
+}
+
+TEST(CliCheck, ExitStatusSaysWhetherAnyFileIsWrongOrUnread)
+{
+    TScratchDir Dir;
+    const std::string Right = Dir.Write("right.v64", Image(TByteOrder::Unit, Chips[0], true));
+    const std::string Unknown =
+        Dir.Write("unknown.v64", MakeBootImage(TByteOrder::Unit, 1, {}, ImageSize, 9));
+    const std::string Wrong = Dir.Write("wrong.v64", Image(TByteOrder::Unit, Chips[0], false));
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+    } Cases[] = {
+        {{"check", Right, Unknown}, 0},
+        {{"check", Right, Wrong, Unknown}, 1},
+        {{"check", Right, Dir.File("missing.v64")}, 1},
+        {{"check"}, 2},
+        {{"check", "--bogus", Right}, 2},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.size());
+        EXPECT_EQ(Cli(C.Args).ExitStatus, C.Status);
+    }
+}
+
+struct TIoCount {
+    long Bytes = 0, Calls = 0, SampleLength = 0;
+};
+
+TIoCount SampleIo()
+{
+    TIoCount C;
+    const int Fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    char Text[512] = {};
+    C.SampleLength = Fd < 0 ? -1 : ::read(Fd, Text, sizeof Text - 1);
+    ::close(Fd);
+    const char* Bytes = std::strstr(Text, "rchar: ");
+    const char* Calls = std::strstr(Text, "syscr: ");
+    if (C.SampleLength <= 0 || !Bytes || !Calls) throw std::runtime_error("/proc/self/io has no read counts");
+    C.Bytes = std::atol(Bytes + 7);
+    C.Calls = std::atol(Calls + 7);
+    return C;
+}
+
+// The command in this process's child, its counts taken around it: a sample's own read shows
+// in the next one, and is taken off.
+TEST(CliCheck, ReadsTheHeaderAndTheCheckedMegabyteAndNothingMore)
+{
+    TScratchDir Dir;
+    std::vector<std::string> Files;
+    for (TByteOrder Order : Orders) {
+        // 64 MiB each, the rest past the checked part a hole.
+        const std::string Path =
+            Dir.Write(std::string("big.") + ByteOrderName(Order), Image(Order, Chips[3], true));
+        ASSERT_EQ(::truncate(Path.c_str(), 64 << 20), 0);
+        Files.push_back(Path);
+    }
+    Files.push_back(Dir.Write("short.v64", Image(TByteOrder::Unit, Chips[3], true, 0x2345)));
+    const std::string Counts = RunInChild([&] {
+        const int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(Null, STDOUT_FILENO);
+        std::vector<std::string> Args = Files;
+        const TPreparedCommand Check = PrepareCheck(Args);
+        const TIoCount Before = SampleIo();
+        const int Status = Check.Run();
+        const TIoCount After = SampleIo();
+        return std::to_string(Status) + " " + std::to_string(After.Calls - Before.Calls - 1) + " " +
+               std::to_string(After.Bytes - Before.Bytes - Before.SampleLength);
+    });
+    EXPECT_EQ(Counts, "0 4 " + std::to_string(3 * Checked + 0x2345));
+}
+
+TEST(CliFix, CopyHasTheRightWordsAndDiffersOnlyInThem)
+{
+    TScratchDir Dir;
+    // Each order with a chip whose sum ends its own way.
+    const std::pair<TByteOrder, const TChip*> Cases[] = {
+        {TByteOrder::Unit, &Chips[3]}, {TByteOrder::Big, &Chips[5]}, {TByteOrder::Little, &Chips[4]}};
+    for (const auto& [Order, C] : Cases) {
+        SCOPED_TRACE(ByteOrderName(Order));
+        const std::vector<std::uint8_t> Wrong = Image(Order, *C, false);
+        const std::string In = Dir.Write(std::string("in.") + ByteOrderName(Order), Wrong);
+        const std::string Out = Dir.File(std::string("out.") + ByteOrderName(Order));
+        struct stat Before {};
+        ASSERT_EQ(::stat(In.c_str(), &Before), 0);
+
+        const TRunResult R = Cli({"fix", In, Out});
+        EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+        const auto [Old1, Old2] = Stored(*C, false);
+        EXPECT_EQ(R.Out, Out + ": checksum words " + Hex(C->Crc1) + " " + Hex(C->Crc2) + ", were " +
+                             Hex(Old1) + " " + Hex(Old2) + " (boot chip " + C->Name + ")\n");
+        EXPECT_EQ(Slurp(Out), Text(Image(Order, *C, true)));
+        EXPECT_EQ(Slurp(In), Text(Wrong));
+        struct stat After {};
+        ASSERT_EQ(::stat(In.c_str(), &After), 0);
+        EXPECT_EQ(After.st_mtim.tv_nsec, Before.st_mtim.tv_nsec);
+        EXPECT_EQ(Cli({"check", Out}).Out, Line(Out, *C, true));
+    }
+    EXPECT_EQ(Names(Dir.Path()).size(), 2 + 2 * std::size(Cases));
+}
+
+// Each refusal exits 1 with its reason and leaves the directory as it was: no copy, no
+// temporary file, IN and an existing OUT untouched.
+TEST(CliFix, RefusalsLeaveNoFile)
+{
+    TScratchDir Dir;
+    const std::string Good = Dir.Write("good.z64", Image(TByteOrder::Big, Chips[2], false));
+    const std::string Unknown = Dir.Write("unknown.z64", MakeBootImage(TByteOrder::Big, 5, {}, ImageSize, 9));
+    const std::string Short = Dir.Write("short.z64", Image(TByteOrder::Big, Chips[2], false, Checked - 1));
+    const std::string Text = Dir.Write("text.z64", std::string("plain text"));
+    const std::string Taken = Dir.Write("taken.z64", std::string("keep me"));
+    const std::string Linked = Dir.File("linked.z64");
+    ASSERT_EQ(::link(Good.c_str(), Linked.c_str()), 0);
+    const std::string Symlinked = Dir.File("symlinked.z64");
+    ASSERT_EQ(::symlink("good.z64", Symlinked.c_str()), 0);
+    const std::string Out = Dir.File("out.z64");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } Cases[] = {
+        {{Unknown, Out},
+         Unknown + " has a boot code of no known chip, so its checksum words cannot be computed.\n"},
+        {{Short, Out},
+         Short + " is too short to be checked: its checksum words cover bytes 0x1000 to 0x100FFF.\n"},
+        {{Text, Out},
+         Text +
+             " is not a cartridge image: it starts with none of 80 37 12 40, 37 80 40 12 and 40 12 37 80.\n"},
+        {{Dir.File("missing.z64"), Out},
+         "Cannot open file " + Dir.File("missing.z64") + ": No such file or directory.\n"},
+        {{Good, Taken}, Taken + " exists; give --force to replace it.\n"},
+        {{Good, Good}, Good + " is the image itself; the fixed copy needs a name of its own.\n"},
+        {{"--force", Good, Good}, Good + " is the image itself; the fixed copy needs a name of its own.\n"},
+        {{"--force", Good, Linked},
+         Linked + " is the image itself; the fixed copy needs a name of its own.\n"},
+        {{"--force", Good, Symlinked},
+         Symlinked + " is the image itself; the fixed copy needs a name of its own.\n"},
+        {{Good, Dir.File("nowhere/out.z64")},
+         "Cannot write " + Dir.File("nowhere/out.z64") + ": No such file or directory.\n"},
+    };
+    const std::set<std::string> Before = Names(Dir.Path());
+    const std::string GoodBytes = Slurp(Good);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.back());
+        std::vector<std::string> Args = {"fix"};
+        Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+        const TRunResult R = Cli(Args);
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Err, C.Err);
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(Names(Dir.Path()), Before);
+        EXPECT_EQ(Slurp(Good), GoodBytes);
+        EXPECT_EQ(Slurp(Taken), "keep me");
+    }
+    EXPECT_EQ(Cli({"fix", Good}).ExitStatus, 2);
+    EXPECT_EQ(Cli({"fix", Good, Out, Taken}).ExitStatus, 2);
+
+    // --force replaces another file, and only the name: a link to the old file keeps it.
+    const std::string Kept = Dir.File("kept.z64");
+    ASSERT_EQ(::link(Taken.c_str(), Kept.c_str()), 0);
+    EXPECT_EQ(Cli({"fix", "--force", Good, Taken}).ExitStatus, 0);
+    EXPECT_EQ(Slurp(Taken), ::Text(Image(TByteOrder::Big, Chips[2], true)));
+    EXPECT_EQ(Slurp(Kept), "keep me");
+}
+
+} // namespace
