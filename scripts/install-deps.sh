@@ -50,6 +50,7 @@ build=(
   libgl-dev
   libssl-dev
   libcap-ng-dev
+  zlib1g-dev
   libxcb1-dev
   "$liberation"
   fonts-dejavu-core
