@@ -52,9 +52,11 @@ constexpr std::size_t ImageSize = Checked + 0x40;
 //     img = pattern((size + 3) // 4 * 4, seed); img[0:4] = b'\x80\x37\x12\x40'
 //     img[0xFFC:0x1000] = solve_tail(bytes(img[0x40:0xFFC]), crc)
 //     assert zlib.crc32(bytes(img[0x40:0x1000])) == crc
-//     t1 = t2 = t3 = t4 = t5 = t6 = {6103: 0xA3886759, 6105: 0xDF26F436, 6106: 0x1FEA617A}.get(chip,
-//     0xF8CA4DDC) img[0x1000:0x1008] = t2.to_bytes(4, 'big') + bytes(4)  # d == t2 and d == 0: no carry, not
-//     above w = lambda at: int.from_bytes(img[at:at + 4], 'big') for i in range(0x1000, 0x101000, 4):
+//     s = {6103: 0xA3886759, 6105: 0xDF26F436, 6106: 0x1FEA617A}.get(chip, 0xF8CA4DDC)
+//     t1 = t2 = t3 = t4 = t5 = t6 = s
+//     img[0x1000:0x1008] = t2.to_bytes(4, 'big') + bytes(4)  # d == t2 and d == 0: no carry, not above
+//     w = lambda at: int.from_bytes(img[at:at + 4], 'big')
+//     for i in range(0x1000, 0x101000, 4):
 //         d = w(i)
 //         if (t6 + d) & M < t6: t4 = (t4 + 1) & M
 //         t6 = (t6 + d) & M; t3 ^= d
