@@ -65,20 +65,9 @@ void ShowTimeEstimate(TCatalogueView& View, TRebuildState& State, bool Shown)
     }
 }
 
-} // namespace
-
-std::string DirectoryPrefix(const std::string& Directory)
+// The header row and one empty row, until the rows of Count files replace it.
+void StartGrid(TCatalogueView& View, int Count)
 {
-    std::size_t End = Directory.find_last_not_of('/');
-    if (End == std::string::npos) return Directory.empty() ? std::string() : std::string("/");
-    return Directory.substr(0, End + 1) + '/';
-}
-
-void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
-                         const std::vector<std::string>& Names, TNameOrders Orders)
-{
-    const int Count = static_cast<int>(Names.size());
-
     View.SetRowCount(0);
     View.SetRowCount(Count + 1);
 
@@ -93,54 +82,87 @@ void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
 
     if (Count == 0) View.SetRowCount(2);
     View.SetFixedRows(1);
+}
 
-    TRebuildState State;
-    State.lastIndex = static_cast<std::int64_t>(Count) - 1;
-
+void StartStatusBar(TCatalogueView& View)
+{
     View.SetPanelText(0, QStringLiteral(" Reading file information..."));
     View.SetPanelText(2, QStringLiteral(" 100% "));
     View.SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
     View.SetPanelText(4, QStringLiteral(" 0 Files "));
     View.UpdateStatusBar();
+}
 
-    // Every file is opened relative to one descriptor of the directory, so a rename meanwhile
-    // cannot mix in another directory's files. When the directory itself cannot be opened, each
-    // file gets the error its own open would have had.
-    std::optional<TOpenDirectory> Opened;
-    int DirectoryError = 0;
+// Every file is opened relative to one descriptor of the directory, so a rename meanwhile
+// cannot mix in another directory's files. When the directory itself cannot be opened, each
+// file gets the error its own open would have had, which this returns.
+int OpenListedDirectory(const std::string& Directory, int Count, std::optional<TOpenDirectory>& Opened)
+{
     if (Count > 0) {
         try {
             Opened.emplace(Directory.empty() ? std::string(".") : Directory);
         } catch (const EInOutError& E) {
-            DirectoryError = E.ErrorCode;
+            return E.ErrorCode;
         }
     }
+    return 0;
+}
+
+// The bar, and the status bar's panels for file State.i.
+void ShowFileProgress(TCatalogueView& View, TRebuildState& State, bool Scaled)
+{
+    const std::int64_t I = State.i;
+    View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
+    View.SetProgressPosition(BarValue(I, State.lastIndex));
+    State.done = static_cast<float>(I);
+    const bool Shown = I == State.lastIndex || View.StatusBarDue();
+    if (Shown) {
+        // A scaled bar no longer tells which file this is, so the count comes from i then.
+        const std::int64_t Count = Scaled ? I : View.ProgressPosition();
+        View.SetPanelText(4, NumberText(Count + 1, QLatin1StringView(" Files ")));
+        if (State.lastIndex > 0)
+            View.SetPanelText(2, NumberText(100 * I / State.lastIndex, QLatin1StringView(" % ")));
+    }
+    ShowTimeEstimate(View, State, Shown);
+    View.UpdateStatusBar();
+}
+
+void ShowRow(TCatalogueView& View, int R, const TCatalogueRow& Row, const std::string& Name)
+{
+    View.SetCell(0, R, Row.FileNameText);
+    View.SetCell(1, R, Row.GameNameText);
+    View.SetCell(2, R, Row.BitsText);
+    View.SetRowFileName(R, Name);
+    View.SetRowError(R, Row.Error);
+}
+
+} // namespace
+
+std::string DirectoryPrefix(const std::string& Directory)
+{
+    std::size_t End = Directory.find_last_not_of('/');
+    if (End == std::string::npos) return Directory.empty() ? std::string() : std::string("/");
+    return Directory.substr(0, End + 1) + '/';
+}
+
+void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
+                         const std::vector<std::string>& Names, TNameOrders Orders)
+{
+    const int Count = static_cast<int>(Names.size());
+    StartGrid(View, Count);
+    TRebuildState State;
+    State.lastIndex = static_cast<std::int64_t>(Count) - 1;
+    StartStatusBar(View);
+
+    std::optional<TOpenDirectory> Opened;
+    const int DirectoryError = OpenListedDirectory(Directory, Count, Opened);
     const bool Scaled = State.lastIndex > BarLimit;
     for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
-        const std::int64_t I = State.i;
-        View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
-        View.SetProgressPosition(BarValue(I, State.lastIndex));
-        State.done = static_cast<float>(I);
-        const bool Shown = I == State.lastIndex || View.StatusBarDue();
-        if (Shown) {
-            // A scaled bar no longer tells which file this is, so the count comes from i then.
-            const std::int64_t Count = Scaled ? I : View.ProgressPosition();
-            View.SetPanelText(4, NumberText(Count + 1, QLatin1StringView(" Files ")));
-            if (State.lastIndex > 0)
-                View.SetPanelText(2, NumberText(100 * I / State.lastIndex, QLatin1StringView(" % ")));
-        }
-        ShowTimeEstimate(View, State, Shown);
-        View.UpdateStatusBar();
-
-        const std::string& Name = Names[static_cast<std::size_t>(I)];
+        ShowFileProgress(View, State, Scaled);
+        const std::string& Name = Names[static_cast<std::size_t>(State.i)];
         const TCatalogueRow Row = Opened ? ProbeImageFile(Opened->Fd(), Name, TRowTexts::All, Orders)
                                          : ErrorRow(Name, DirectoryError);
-        const int R = static_cast<int>(I) + 1;
-        View.SetCell(0, R, Row.FileNameText);
-        View.SetCell(1, R, Row.GameNameText);
-        View.SetCell(2, R, Row.BitsText);
-        View.SetRowFileName(R, Name);
-        View.SetRowError(R, Row.Error);
+        ShowRow(View, static_cast<int>(State.i) + 1, Row, Name);
     }
 
     View.SetPanelText(0, QStringLiteral(" Done..."));
