@@ -40,7 +40,8 @@ bool IsHidden(char32_t Code)
            IsFormatControl(Code);
 }
 
-void AppendHex(std::string& Out, std::string_view Bytes)
+// Returns the columns the escapes take.
+std::size_t AppendHex(std::string& Out, std::string_view Bytes)
 {
     static const char Hex[] = "0123456789ABCDEF";
     for (const char C : Bytes) {
@@ -49,6 +50,29 @@ void AppendHex(std::string& Out, std::string_view Bytes)
         Out += Hex[Byte >> 4];
         Out += Hex[Byte & 0xF];
     }
+    return 4 * Bytes.size();
+}
+
+// Takes the first character (or stray byte) off Bytes and appends it to Out as printed; returns
+// the columns it takes there.
+std::size_t AppendPrinted(std::string& Out, std::string_view& Bytes, std::string_view AlsoHex)
+{
+    char32_t Code = 0;
+    const std::size_t Length = DecodeOne(Bytes, Code);
+    std::size_t Columns;
+    if (Length == 0) {
+        Columns = AppendHex(Out, Bytes.substr(0, 1));
+    } else if (Code == U'\\') {
+        Out += "\\\\";
+        Columns = 2;
+    } else if (IsHidden(Code) || (Code < 0x80 && AlsoHex.find(static_cast<char>(Code)) != AlsoHex.npos)) {
+        Columns = AppendHex(Out, Bytes.substr(0, Length));
+    } else {
+        Out.append(Bytes.substr(0, Length));
+        Columns = TerminalColumns(Code);
+    }
+    Bytes.remove_prefix(Length == 0 ? 1 : Length);
+    return Columns;
 }
 
 } // namespace
@@ -62,20 +86,43 @@ std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex)
 {
     std::string Out;
     Out.reserve(Bytes.size());
+    while (!Bytes.empty()) AppendPrinted(Out, Bytes, AlsoHex);
+    return Out;
+}
+
+std::string EscapeNameWithin(std::string_view Bytes, std::size_t Columns, std::size_t& Used)
+{
+    std::string Out;
+    Used = 0;
     while (!Bytes.empty()) {
-        char32_t Code = 0;
-        std::size_t Length = DecodeOne(Bytes, Code);
-        if (Length == 0) {
-            Length = 1;
-            AppendHex(Out, Bytes.substr(0, 1));
-        } else if (Code == U'\\') {
-            Out += "\\\\";
-        } else if (IsHidden(Code) || (Code < 0x80 && AlsoHex.find(static_cast<char>(Code)) != AlsoHex.npos)) {
-            AppendHex(Out, Bytes.substr(0, Length));
-        } else {
-            Out.append(Bytes.substr(0, Length));
+        const std::size_t Kept = Out.size();
+        std::string_view Rest = Bytes;
+        const std::size_t More = AppendPrinted(Out, Rest, {});
+        if (Used + More > Columns) {
+            Out.resize(Kept);
+            break;
         }
-        Bytes.remove_prefix(Length);
+        Used += More;
+        Bytes = Rest;
     }
     return Out;
+}
+
+std::size_t TerminalColumns(char32_t C)
+{
+    if (C < 0x300) return 1;
+    if (RangeValue(PrintTables::ZeroColumns, C) != 0) return 0;
+    return RangeValue(PrintTables::TwoColumns, C) != 0 ? 2 : 1;
+}
+
+std::size_t PrintedColumns(std::string_view Printed)
+{
+    std::size_t Columns = 0;
+    while (!Printed.empty()) {
+        char32_t Code = 0;
+        const std::size_t Length = DecodeOne(Printed, Code);
+        Columns += Length == 0 ? 1 : TerminalColumns(Code);
+        Printed.remove_prefix(Length == 0 ? 1 : Length);
+    }
+    return Columns;
 }

@@ -13,6 +13,17 @@
 
 std::string EscapeName(std::string_view Bytes, std::string_view AlsoHex = {});
 
+// The longest start of Bytes, escaped as EscapeName escapes it, that takes at most Columns
+// terminal columns: cut between characters, never inside an escape. Used, its columns.
+std::string EscapeNameWithin(std::string_view Bytes, std::size_t Columns, std::size_t& Used);
+
+// The columns a terminal gives C, as the terminal's programs count them: 2 for a wide or
+// fullwidth character, 0 for a mark drawn on the one before it, else 1.
+std::size_t TerminalColumns(char32_t C);
+
+// The columns that Printed, valid UTF-8 as EscapeName writes it, takes on a terminal.
+std::size_t PrintedColumns(std::string_view Printed);
+
 // The length of the valid UTF-8 sequence at the start of Bytes (not empty) and its code point
 // in Code, or 0 when the first byte begins none (overlong forms and surrogates included).
 std::size_t DecodeOne(std::string_view Bytes, char32_t& Code);

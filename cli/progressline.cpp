@@ -10,26 +10,6 @@
 
 namespace {
 
-// Terminals show a UTF-8 sequence in one column (wide characters aside): count lead bytes.
-std::size_t Columns(const std::string& Text)
-{
-    std::size_t N = 0;
-    for (const char C : Text)
-        if ((static_cast<unsigned char>(C) & 0xC0) != 0x80) ++N;
-    return N;
-}
-
-// The first Count columns of Text, not cutting a UTF-8 sequence.
-std::string FirstColumns(const std::string& Text, std::size_t Count)
-{
-    std::size_t I = 0, N = 0;
-    while (I < Text.size()) {
-        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80 && N++ == Count) break;
-        ++I;
-    }
-    return Text.substr(0, I);
-}
-
 std::string Rate(double BytesPerSecond)
 {
     char Text[32];
@@ -77,14 +57,16 @@ std::string ProgressText(const TProgressState& S, std::size_t Width)
     }
     std::string Head;
     if (S.FileCount > 1) Head = std::to_string(S.FileNumber) + "/" + std::to_string(S.FileCount) + " ";
-    std::string Name = S.Name;
     const std::size_t Room = Width > 1 ? Width - 1 : 0;
-    const std::size_t Fixed = Columns(Head) + Columns(Rest);
-    if (Fixed + Columns(Name) > Room) {
-        const std::size_t Keep = Room > Fixed + 3 ? Room - Fixed - 3 : 0;
-        Name = FirstColumns(Name, Keep) + "...";
+    // Head and Rest are ASCII, a column a byte.
+    const std::size_t Fixed = Head.size() + Rest.size();
+    std::string Name = EscapeName(S.Name);
+    if (Fixed + PrintedColumns(Name) > Room) {
+        std::size_t Used = 0;
+        Name = Room >= Fixed + 3 ? EscapeNameWithin(S.Name, Room - Fixed - 3, Used) + "..." : "";
     }
-    return Head + Name + Rest;
+    // A terminal too narrow even for the figures gets what fits of them.
+    return (Head + Name + Rest).substr(0, Fixed < Room ? std::string::npos : Room);
 }
 
 TProgressLine::TProgressLine(std::FILE* To, const std::vector<TTransferFile>& Files, std::string WaitingText)
@@ -94,7 +76,7 @@ TProgressLine::TProgressLine(std::FILE* To, const std::vector<TTransferFile>& Fi
         const auto Size = static_cast<std::uint64_t>(File.Size());
         const std::string& Entry = File.Entry();
         const std::size_t Slash = Entry.find_last_of('/');
-        FNames.push_back(EscapeName(Slash == std::string::npos ? Entry : Entry.substr(Slash + 1)));
+        FNames.push_back(Slash == std::string::npos ? Entry : Entry.substr(Slash + 1));
         FSizes.push_back(Size);
         FTotal += Size;
     }
@@ -105,7 +87,9 @@ void TProgressLine::Show(TGameDoctorAction Action, std::uint8_t FileNumber, std:
 {
     const auto Now = std::chrono::steady_clock::now();
     if (Action == gdaSynchronizing) {
-        Draw(FWaitingText);
+        // ASCII: a column a byte, the last column left free as on the progress line.
+        const std::size_t Width = TerminalWidth(FTo);
+        Draw(FWaitingText.substr(0, Width > 1 ? Width - 1 : 0));
         return;
     }
     if (Action == gdaSynchronized) {
@@ -139,7 +123,7 @@ void TProgressLine::Show(TGameDoctorAction Action, std::uint8_t FileNumber, std:
 
 void TProgressLine::Draw(const std::string& Line)
 {
-    const std::size_t Width = Columns(Line);
+    const std::size_t Width = PrintedColumns(Line);
     const std::size_t Pad = FDrawnWidth > Width ? FDrawnWidth - Width : 0;
     std::fprintf(FTo, "\r%s%s", Line.c_str(), std::string(Pad, ' ').c_str());
     std::fflush(FTo);

@@ -11,7 +11,7 @@
 #include "device/gdsend.h"
 
 struct TProgressState {
-    std::string Name; // as shown: escaped, without the directory
+    std::string Name; // raw, without the directory
     std::size_t FileNumber = 1, FileCount = 1;
     unsigned Percent = 0;
     std::uint64_t Sent = 0, Size = 0;       // of this file
@@ -19,8 +19,9 @@ struct TProgressState {
     double Seconds = 0;                     // since the synchronisation
 };
 
-// "2/3 racer.v64  52%  4358144 of 8388608 bytes  118.2 KiB/s  0:35 left", cut to Width - 1
-// columns by shortening the name (the last column stays free so no terminal wraps the line).
+// "2/3 racer.v64  52%  4358144 of 8388608 bytes  118.2 KiB/s  0:35 left", the name escaped and
+// the whole within Width - 1 terminal columns (the last stays free so no terminal wraps the
+// line): a long name is cut between its printed characters and ends in "...".
 std::string ProgressText(const TProgressState& State, std::size_t Width);
 
 class TProgressLine {

@@ -7,16 +7,21 @@
 // and the non-spacing marks of the Basic Multilingual Plane. So the Qt-free catalogue orders
 // and matches names exactly as Qt does, and the tests compare them with Qt code point by code
 // point. Base's (base/unicodetables.h) are what printed names use: the format characters
-// (general category Cf), which are escaped.
+// (general category Cf), which are escaped, and the columns a terminal gives the others, as
+// glibc's wcwidth has them in C.UTF-8: 2 for East Asian Wide and Fullwidth, 0 for the marks (Mn,
+// Me) and the Hangul vowel and final jamo drawn into the syllable before them. That is the measure
+// the terminal's other programs count with; the tests hold it to Qt's marks.
 #include <QChar>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -188,10 +193,23 @@ struct TOrderTables {
 
 // Base's tables.
 struct TPrintTables {
-    TRanges Formats{"FormatCharacters"};
+    TRanges Formats{"FormatCharacters"}, ZeroColumns{"ZeroColumns"}, TwoColumns{"TwoColumns"};
 
-    void Add(char32_t C) { Formats.Add(C, QChar::category(C) == QChar::Other_Format ? 1 : 0); }
-    void Write(std::FILE* Out) { Formats.Write(Out, "TCodeRange"); }
+    void Add(char32_t C)
+    {
+        const bool Format = QChar::category(C) == QChar::Other_Format;
+        const int Columns = IsSurrogate(C) || Format || C < 0x20 ? 1 : ::wcwidth(static_cast<wchar_t>(C));
+        Formats.Add(C, Format ? 1 : 0);
+        ZeroColumns.Add(C, Columns == 0 ? 1 : 0);
+        TwoColumns.Add(C, Columns == 2 ? 1 : 0);
+    }
+
+    void Write(std::FILE* Out)
+    {
+        Formats.Write(Out, "TCodeRange");
+        ZeroColumns.Write(Out, "TCodeRange");
+        TwoColumns.Write(Out, "TCodeRange");
+    }
 };
 
 void WriteHead(std::FILE* Out, const char* What, const char* Namespace)
@@ -236,6 +254,7 @@ void WriteFile(const std::string& Target, const char* What, const char* Namespac
 int main(int argc, char** argv)
 {
     if (argc != 2) Fail("usage: skarvello-unicode-tables SOURCE_DIR");
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) Fail("no C.UTF-8 locale for the terminal columns");
     const std::string Source = argv[1];
     TOrderTables Order;
     TPrintTables Print;
@@ -245,7 +264,8 @@ int main(int argc, char** argv)
     }
     WriteFile(Source + "/catalogue/unicodetables.h", "The Unicode data of the file-list order and the masks",
               "OrderTables", Order);
-    WriteFile(Source + "/base/unicodetables.h", "The Unicode data of printed names: the format characters",
+    WriteFile(Source + "/base/unicodetables.h",
+              "The Unicode data of printed names: the format characters and the terminal columns",
               "PrintTables", Print);
     return 0;
 }

@@ -72,3 +72,58 @@ TEST(EscapeName, ChosenAsciiBytesToo)
 }
 
 } // namespace
+
+namespace {
+
+// What a terminal shows, measured by the columns it gives each printed character.
+TEST(TerminalColumns, WideTwoMarksNoneEscapesWhatTheyPrint)
+{
+    const std::pair<std::string, std::size_t> Cases[] = {
+        {"game.v64", 8},
+        {"\xe3\x82\xbc\xe3\x83\xab\xe3\x83\x80", 6},  // katakana, wide
+        {"\xef\xbc\xa1\xef\xbc\xa2", 4},              // fullwidth A B
+        {"\xea\xb0\x80", 2},                          // Hangul syllable
+        {"\xe1\x84\x80\xe1\x85\xa1", 2},              // loose jamo: the vowel joins the consonant
+        {"\xf0\x9f\x8e\xae", 2},                      // emoji
+        {"\xf0\xa0\x80\x80", 2},                      // CJK beyond U+FFFF
+        {"e\xcc\x81\xcc\xa3", 1},                     // base and two marks
+        {"\xd0\x98\xd2\x88", 1},                      // enclosing mark
+        {"\xc3\xa9\xce\xa3\xd0\x96", 3},              // narrow letters beyond ASCII
+        {"\xe0\xa4\x95\xe0\xa4\xbe", 2},              // Devanagari ka and its spacing vowel sign
+        {"\\x1B\\xE2\\x80\\xAE", 16},                 // escapes, as printed
+    };
+    for (const auto& [Printed, Columns] : Cases) EXPECT_EQ(PrintedColumns(Printed), Columns) << Printed;
+}
+
+// A name shortened to fit: whole characters and whole escapes only, marks kept with their base.
+TEST(EscapeNameWithin, CutsBetweenPrintedCharactersNeverInsideOne)
+{
+    struct TCase {
+        std::string Raw;
+        std::size_t Columns;
+        std::string Shown;
+        std::size_t Used;
+    };
+    const std::string Ze = "\xe3\x82\xbc"; // wide
+    const TCase Cases[] = {
+        {"game.v64", 20, "game.v64", 8},
+        {"game.v64", 4, "game", 4},
+        {Ze + Ze + Ze, 5, Ze + Ze, 4},
+        {Ze + Ze + Ze, 1, "", 0},
+        {"ab" + Ze, 3, "ab", 2},
+        {"e\xcc\x81x", 1, "e\xcc\x81", 1},
+        {"ab\xe2\x80\xae" "c", 5, "ab", 2},
+        {"ab\xe2\x80\xae" "c", 14, "ab\\xE2\\x80\\xAE", 14},
+        {"a\xff" "b", 4, "a", 1},
+        {"a\\b", 2, "a", 1},
+        {"a\\b", 3, "a\\\\", 3},
+        {"", 10, "", 0},
+    };
+    for (const auto& C : Cases) {
+        std::size_t Used = 99;
+        EXPECT_EQ(EscapeNameWithin(C.Raw, C.Columns, Used), C.Shown) << C.Raw << " in " << C.Columns;
+        EXPECT_EQ(Used, C.Used) << C.Raw << " in " << C.Columns;
+    }
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Qt-free catalogue against Qt itself: the case foldings, the canonical decomposition, the
-// combining classes, the marks and the format characters that printed names escape for every
-// code point, and on whole names the order's two
+// combining classes, the marks, the format characters that printed names escape and the marks a
+// terminal gives no column for every code point, and on whole names the order's two
 // levels, the shown name and the order, so the window and skarvello-cli keep one order. This is
 // also what says the checked-in tables are out of date with the Qt they are built with.
 #include "base/escape.h"
@@ -112,6 +112,13 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
         ASSERT_EQ(IsNonSpacingMark(C), Mark) << std::hex << static_cast<unsigned>(C);
         ASSERT_EQ(IsFormatControl(C), QChar::category(C) == QChar::Other_Format)
             << std::hex << static_cast<unsigned>(C);
+        // A terminal draws the marks, and the Hangul vowel and final jamo, into the character
+        // before them.
+        const QChar::Category Category = QChar::category(C);
+        const bool Jamo = ((C >= 0x1160 && C <= 0x11FF) || (C >= 0xD7B0 && C <= 0xD7FF)) &&
+                          Category == QChar::Letter_Other;
+        const bool Drawn = Category == QChar::Mark_NonSpacing || Category == QChar::Mark_Enclosing;
+        ASSERT_EQ(TerminalColumns(C) == 0, Drawn || Jamo) << std::hex << static_cast<unsigned>(C);
         if (C >= 0xD800 && C <= 0xDFFF) continue; // no character of a decoded name
         const QString Alone = TextOf(C);
         ASSERT_EQ(ToQString(CaseFolded(Units(Alone))), Alone.toCaseFolded())

@@ -52,10 +52,34 @@ TEST(ProgressLine, ShowsNameFiguresRateAndTimeLeftWithinTheWidth)
     S.Seconds = 0.1;
     EXPECT_EQ(ProgressText(S, 80), "2/3 racer.v64  52%  4358144 of 8388608 bytes  --  --:-- left");
 
-    // A long name gives way (to 59 columns here), cut between UTF-8 sequences, so the line never wraps.
-    S.Name = "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4.v64";
-    EXPECT_EQ(ProgressText(S, 60), "2/3 \xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4..."
-                                   "  52%  4358144 of 8388608 bytes  --  --:-- left");
+    // A long name gives way, within Width - 1 terminal columns, so the line never wraps: cut
+    // between characters (a wide one takes two, a mark none) and never inside an escape.
+    const std::string Rest = "  52%  4358144 of 8388608 bytes  --  --:-- left";
+    const std::string Ze = "\xe3\x82\xbc", A = "\xc3\xa4", Acute = "\xcc\x81";
+    struct TCase {
+        std::string Name;
+        std::size_t Width;
+        std::string Shown;
+    };
+    std::string Wide, Marked;
+    for (int I = 0; I < 40; ++I) Wide += Ze, Marked += "a" + Acute;
+    const TCase Cases[] = {
+        {A + A + A + A + A + A + A + A + ".v64", 60, "2/3 " + A + A + A + A + A + "..." + Rest},
+        {Wide, 60, "2/3 " + Ze + Ze + "..." + Rest},
+        {Wide, 61, "2/3 " + Ze + Ze + Ze + "..." + Rest},
+        {Marked, 62, "2/3 a" + Acute + "a" + Acute + "a" + Acute + "a" + Acute + "a" + Acute + "a" + Acute +
+                         "a" + Acute + "..." + Rest},
+        {"ab\x1b[31m", 62, "2/3 ab\\x1B[31m" + Rest},
+        {"ab\x1b[31m", 61, "2/3 ab\\x1B..." + Rest},
+        {"ab\x1b[31m", 60, "2/3 ab..." + Rest},
+        {Wide, 55, "2/3 ..." + Rest},
+        {Wide, 54, "2/3 " + Rest},
+        {Wide, 20, "2/3   52%  4358144 "},
+    };
+    for (const TCase& C : Cases) {
+        S.Name = C.Name;
+        EXPECT_EQ(ProgressText(S, C.Width), C.Shown) << C.Width;
+    }
 }
 
 } // namespace

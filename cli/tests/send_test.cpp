@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -226,6 +228,59 @@ TEST(CliSend, ProgressLineOnATerminalEndsWithANewline)
         EXPECT_EQ(R.Out.find('%'), std::string::npos) << R.Out;
         EXPECT_EQ(R.Out.find("waiting"), std::string::npos) << R.Out;
         EXPECT_EQ(R.Out.rfind("received 1 ", 0), 0u) << R.Out;
+    }
+}
+
+// Columns as the C library counts them for the terminal's programs, not as skarvello-cli does.
+std::size_t LibcColumns(const std::string& Text)
+{
+    const locale_t Utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    EXPECT_NE(Utf8, locale_t{}) << "no C.UTF-8 locale";
+    const locale_t Was = ::uselocale(Utf8);
+    std::size_t Columns = 0;
+    std::mbstate_t State{};
+    for (std::size_t At = 0; At < Text.size();) {
+        wchar_t C = 0;
+        const std::size_t Length = std::mbrtowc(&C, Text.data() + At, Text.size() - At, &State);
+        if (Length == 0 || Length > Text.size() - At) {
+            ADD_FAILURE() << "not valid UTF-8 at " << At;
+            break;
+        }
+        const int Width = ::wcwidth(C);
+        EXPECT_GE(Width, 0) << "unprintable U+" << std::hex << static_cast<unsigned>(C);
+        Columns += static_cast<std::size_t>(std::max(Width, 0));
+        At += Length;
+    }
+    ::uselocale(Was);
+    ::freelocale(Utf8);
+    return Columns;
+}
+
+// A name far wider than an 80-column terminal: each redraw, cut to 79 columns, overwrites the
+// last instead of wrapping onto a new line.
+TEST(CliSend, ProgressLineOfAWideNameStaysOnOneTerminalLine)
+{
+    TScratchDir Dir;
+    std::string Name;
+    for (int I = 0; I < 45; ++I) Name += "\xe3\x82\xbc"; // 90 columns
+    const std::string A = Dir.Write(Name + ".v64", Pattern(400000));
+    const TRunResult R = RunProgram(
+        "script", {"-qec", "stty cols 80 rows 24 && exec " + std::string(SKARVELLO_CLI) + " send --simulate " + A,
+                   "/dev/null"});
+    ASSERT_EQ(R.ExitStatus, 0) << R.Out;
+    // The terminal writes each newline as CR LF.
+    const std::size_t End = R.Out.find("\r\nreceived 1 ");
+    ASSERT_NE(End, std::string::npos) << R.Out;
+    std::vector<std::string> Redraws;
+    std::istringstream Lines(R.Out.substr(0, End));
+    for (std::string Line; std::getline(Lines, Line, '\r');)
+        if (!Line.empty()) Redraws.push_back(Line);
+    ASSERT_GE(Redraws.size(), 3u) << R.Out;
+    EXPECT_NE(Redraws.front().find("waiting for the unit"), std::string::npos) << Redraws.front();
+    EXPECT_NE(Redraws.back().find("...  100%  400000 of 400000 bytes"), std::string::npos) << Redraws.back();
+    for (const std::string& Line : Redraws) {
+        EXPECT_EQ(Line.find('\n'), std::string::npos) << Line;
+        EXPECT_LE(LibcColumns(Line), 79u) << Line;
     }
 }
 
