@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "testsupport/bootsamples.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
@@ -23,65 +24,6 @@
 namespace {
 
 constexpr std::size_t Checked = 0x101000;
-// Past the checked megabyte, where a sum over the whole file would go wrong.
-constexpr std::size_t ImageSize = Checked + 0x40;
-
-// The words were computed once, outside the program, by this Python (it rebuilds the images of
-// MakeBootImage byte for byte: the same pattern, the one tail that gives each CRC-32):
-//
-// import zlib
-// M = 0xFFFFFFFF
-// def pattern(size, seed):
-//     x, out = (seed * 2654435761 + 1) & M, bytearray(size)
-//     for k in range(size):
-//         x ^= (x << 13) & M; x ^= x >> 17; x ^= (x << 5) & M
-//         out[k] = x & 0xFF
-//     return out
-// def solve_tail(prefix, target):  # the 4 bytes after prefix that give the CRC-32 target
-//     f = lambda t: zlib.crc32(prefix + t.to_bytes(4, 'big'))
-//     def reduce(v, t, basis):
-//         for b in sorted(basis, reverse=True):
-//             if v >> b & 1: v, t = v ^ basis[b][0], t ^ basis[b][1]
-//         return v, t
-//     basis = {}
-//     for c in range(32):
-//         v, t = reduce(f(1 << c) ^ f(0), 1 << c, basis)
-//         basis[v.bit_length() - 1] = (v, t)
-//     return reduce(target ^ f(0), 0, basis)[1].to_bytes(4, 'big')
-// def words(chip, crc, seed, size):
-//     img = pattern((size + 3) // 4 * 4, seed); img[0:4] = b'\x80\x37\x12\x40'
-//     img[0xFFC:0x1000] = solve_tail(bytes(img[0x40:0xFFC]), crc)
-//     assert zlib.crc32(bytes(img[0x40:0x1000])) == crc
-//     s = {6103: 0xA3886759, 6105: 0xDF26F436, 6106: 0x1FEA617A}.get(chip, 0xF8CA4DDC)
-//     t1 = t2 = t3 = t4 = t5 = t6 = s
-//     img[0x1000:0x1008] = t2.to_bytes(4, 'big') + bytes(4)  # d == t2 and d == 0: no carry, not above
-//     w = lambda at: int.from_bytes(img[at:at + 4], 'big')
-//     for i in range(0x1000, 0x101000, 4):
-//         d = w(i)
-//         if (t6 + d) & M < t6: t4 = (t4 + 1) & M
-//         t6 = (t6 + d) & M; t3 ^= d
-//         r = ((d << (d & 31)) | (d >> (32 - (d & 31)))) & M
-//         t5 = (t5 + r) & M
-//         t2 ^= r if t2 > d else t6 ^ d
-//         t1 = (t1 + ((w(0x750 + (i & 0xFF)) if chip == 6105 else t5) ^ d)) & M
-//     if chip == 6103: return ((t6 ^ t4) + t3) & M, ((t5 ^ t2) + t1) & M
-//     if chip == 6106: return (t6 * t4 + t3) & M, (t5 * t2 + t1) & M
-//     return t6 ^ t4 ^ t3, t5 ^ t2 ^ t1
-// for seed, (chip, crc) in enumerate([(6101, 0x6170A4A1), (7102, 0x009E9EA3), (6102, 0x90BB6CB5),
-//                                     (6103, 0x0B050EE0), (6105, 0x98BC2C86), (6106, 0xACC8580A)], 1):
-//     print(chip, *('0x%08X' % x for x in words(chip, crc, seed, 0x101040)))
-struct TChip {
-    const char* Name;
-    std::uint32_t BootCodeCrc, SumSeed, Seed, Crc1, Crc2;
-};
-const TChip Chips[] = {
-    {"6101", 0x6170A4A1, 0xF8CA4DDC, 1, 0x03C98AA8, 0x7002AE9E},
-    {"7102", 0x009E9EA3, 0xF8CA4DDC, 2, 0x4738CB93, 0x0D9AB7EF},
-    {"6102", 0x90BB6CB5, 0xF8CA4DDC, 3, 0x2D6457CD, 0x03EFAEB7},
-    {"6103", 0x0B050EE0, 0xA3886759, 4, 0xDAB6F45E, 0xAEAA83B6},
-    {"6105", 0x98BC2C86, 0xDF26F436, 5, 0xCD837BE5, 0xF65315E3},
-    {"6106", 0xACC8580A, 0x1FEA617A, 6, 0xBDE31FD0, 0x9AA79CE0},
-};
 const TByteOrder Orders[] = {TByteOrder::Unit, TByteOrder::Big, TByteOrder::Little};
 
 std::string Hex(std::uint32_t W)
@@ -91,23 +33,9 @@ std::string Hex(std::uint32_t W)
     return T;
 }
 
-// The header's words: the right ones, or with one of them wrong (either alone must show).
-std::pair<std::uint32_t, std::uint32_t> Stored(const TChip& C, bool Right)
+std::string Line(const std::string& Path, const TBootSample& C, bool Right)
 {
-    if (Right) return {C.Crc1, C.Crc2};
-    return C.Seed % 2 ? std::pair(C.Crc1, C.Crc2 ^ 1) : std::pair(C.Crc1 ^ 0x80000000, C.Crc2);
-}
-
-std::vector<std::uint8_t> Image(TByteOrder Order, const TChip& C, bool Right, std::size_t Size = ImageSize)
-{
-    const auto [Crc1, Crc2] = Stored(C, Right);
-    return MakeBootImage(Order, C.BootCodeCrc, {{0x10, Crc1}, {0x14, Crc2}, {0x1000, C.SumSeed}, {0x1004, 0}},
-                         Size, C.Seed);
-}
-
-std::string Line(const std::string& Path, const TChip& C, bool Right)
-{
-    const auto [Crc1, Crc2] = Stored(C, Right);
+    const auto [Crc1, Crc2] = SampleWords(C, Right);
     return Path + "\t" + C.Name + (Right ? "\tright\t" : "\twrong\t") + Hex(Crc1) + "\t" + Hex(Crc2) + "\t" +
            Hex(C.Crc1) + "\t" + Hex(C.Crc2) + "\n";
 }
@@ -138,20 +66,20 @@ TEST(CliCheck, EveryChipRightAndWrongInEveryOrder)
     std::string Out;
     for (TByteOrder Order : Orders) {
         const std::string Ext = std::string(".") + ByteOrderName(Order);
-        for (const TChip& C : Chips)
+        for (const TBootSample& C : BootSamples)
             for (bool Right : {true, false}) {
                 const std::string Path = Dir.Write((Right ? "right" : "wrong") + std::string(C.Name) + Ext,
-                                                   Image(Order, C, Right));
+                                                   BootSampleImage(Order, C, Right));
                 Args.push_back(Path);
                 Out += Line(Path, C, Right);
             }
-        Args.push_back(Dir.Write("unknown" + Ext,
-                                 MakeBootImage(Order, 0x12345678, {{0x10, 1}, {0x14, 2}}, ImageSize, 7)));
+        Args.push_back(Dir.Write(
+            "unknown" + Ext, MakeBootImage(Order, 0x12345678, {{0x10, 1}, {0x14, 2}}, BootSampleSize, 7)));
         Out += Args.back() + "\tunknown\tunchecked\t0x00000001\t0x00000002\t-\t-\n";
         // One word short of the checked megabyte.
-        Args.push_back(Dir.Write("short" + Ext, Image(Order, Chips[2], true, Checked - 4)));
-        Out +=
-            Args.back() + "\t6102\tunchecked\t" + Hex(Chips[2].Crc1) + "\t" + Hex(Chips[2].Crc2) + "\t-\t-\n";
+        Args.push_back(Dir.Write("short" + Ext, BootSampleImage(Order, BootSamples[2], true, Checked - 4)));
+        Out += Args.back() + "\t6102\tunchecked\t" + Hex(BootSamples[2].Crc1) + "\t" +
+               Hex(BootSamples[2].Crc2) + "\t-\t-\n";
     }
     // Too short even for the words, and a name that must come out escaped.
     Args.push_back(Dir.Write("tiny\x1b.z64", MakeBootImage(TByteOrder::Big, 0, {}, 12, 1)));
@@ -171,10 +99,11 @@ TEST(CliCheck, EveryChipRightAndWrongInEveryOrder)
 TEST(CliCheck, ExitStatusSaysWhetherAnyFileIsWrongOrUnread)
 {
     TScratchDir Dir;
-    const std::string Right = Dir.Write("right.v64", Image(TByteOrder::Unit, Chips[0], true));
+    const std::string Right = Dir.Write("right.v64", BootSampleImage(TByteOrder::Unit, BootSamples[0], true));
     const std::string Unknown =
-        Dir.Write("unknown.v64", MakeBootImage(TByteOrder::Unit, 1, {}, ImageSize, 9));
-    const std::string Wrong = Dir.Write("wrong.v64", Image(TByteOrder::Unit, Chips[0], false));
+        Dir.Write("unknown.v64", MakeBootImage(TByteOrder::Unit, 1, {}, BootSampleSize, 9));
+    const std::string Wrong =
+        Dir.Write("wrong.v64", BootSampleImage(TByteOrder::Unit, BootSamples[0], false));
     const struct {
         std::vector<std::string> Args;
         int Status;
@@ -218,12 +147,12 @@ TEST(CliCheck, ReadsTheHeaderAndTheCheckedMegabyteAndNothingMore)
     std::vector<std::string> Files;
     for (TByteOrder Order : Orders) {
         // 64 MiB each, the rest past the checked part a hole.
-        const std::string Path =
-            Dir.Write(std::string("big.") + ByteOrderName(Order), Image(Order, Chips[3], true));
+        const std::string Path = Dir.Write(std::string("big.") + ByteOrderName(Order),
+                                           BootSampleImage(Order, BootSamples[3], true));
         ASSERT_EQ(::truncate(Path.c_str(), 64 << 20), 0);
         Files.push_back(Path);
     }
-    Files.push_back(Dir.Write("short.v64", Image(TByteOrder::Unit, Chips[3], true, 0x2345)));
+    Files.push_back(Dir.Write("short.v64", BootSampleImage(TByteOrder::Unit, BootSamples[3], true, 0x2345)));
     const std::string Counts = RunInChild([&] {
         const int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(Null, STDOUT_FILENO);
@@ -242,11 +171,12 @@ TEST(CliFix, CopyHasTheRightWordsAndDiffersOnlyInThem)
 {
     TScratchDir Dir;
     // Each order with a chip whose sum ends its own way.
-    const std::pair<TByteOrder, const TChip*> Cases[] = {
-        {TByteOrder::Unit, &Chips[3]}, {TByteOrder::Big, &Chips[5]}, {TByteOrder::Little, &Chips[4]}};
+    const std::pair<TByteOrder, const TBootSample*> Cases[] = {{TByteOrder::Unit, &BootSamples[3]},
+                                                               {TByteOrder::Big, &BootSamples[5]},
+                                                               {TByteOrder::Little, &BootSamples[4]}};
     for (const auto& [Order, C] : Cases) {
         SCOPED_TRACE(ByteOrderName(Order));
-        const std::vector<std::uint8_t> Wrong = Image(Order, *C, false);
+        const std::vector<std::uint8_t> Wrong = BootSampleImage(Order, *C, false);
         const std::string In = Dir.Write(std::string("in.") + ByteOrderName(Order), Wrong);
         const std::string Out = Dir.File(std::string("out.") + ByteOrderName(Order));
         struct stat Before {};
@@ -254,10 +184,10 @@ TEST(CliFix, CopyHasTheRightWordsAndDiffersOnlyInThem)
 
         const TRunResult R = Cli({"fix", In, Out});
         EXPECT_EQ(R.ExitStatus, 0) << R.Err;
-        const auto [Old1, Old2] = Stored(*C, false);
+        const auto [Old1, Old2] = SampleWords(*C, false);
         EXPECT_EQ(R.Out, Out + ": checksum words " + Hex(C->Crc1) + " " + Hex(C->Crc2) + ", were " +
                              Hex(Old1) + " " + Hex(Old2) + " (boot chip " + C->Name + ")\n");
-        EXPECT_EQ(Slurp(Out), Text(Image(Order, *C, true)));
+        EXPECT_EQ(Slurp(Out), Text(BootSampleImage(Order, *C, true)));
         EXPECT_EQ(Slurp(In), Text(Wrong));
         struct stat After {};
         ASSERT_EQ(::stat(In.c_str(), &After), 0);
@@ -272,9 +202,11 @@ TEST(CliFix, CopyHasTheRightWordsAndDiffersOnlyInThem)
 TEST(CliFix, RefusalsLeaveNoFile)
 {
     TScratchDir Dir;
-    const std::string Good = Dir.Write("good.z64", Image(TByteOrder::Big, Chips[2], false));
-    const std::string Unknown = Dir.Write("unknown.z64", MakeBootImage(TByteOrder::Big, 5, {}, ImageSize, 9));
-    const std::string Short = Dir.Write("short.z64", Image(TByteOrder::Big, Chips[2], false, Checked - 1));
+    const std::string Good = Dir.Write("good.z64", BootSampleImage(TByteOrder::Big, BootSamples[2], false));
+    const std::string Unknown =
+        Dir.Write("unknown.z64", MakeBootImage(TByteOrder::Big, 5, {}, BootSampleSize, 9));
+    const std::string Short =
+        Dir.Write("short.z64", BootSampleImage(TByteOrder::Big, BootSamples[2], false, Checked - 1));
     const std::string Text = Dir.Write("text.z64", std::string("plain text"));
     const std::string Taken = Dir.Write("taken.z64", std::string("keep me"));
     const std::string Linked = Dir.File("linked.z64");
@@ -326,7 +258,7 @@ TEST(CliFix, RefusalsLeaveNoFile)
     const std::string Kept = Dir.File("kept.z64");
     ASSERT_EQ(::link(Taken.c_str(), Kept.c_str()), 0);
     EXPECT_EQ(Cli({"fix", "--force", Good, Taken}).ExitStatus, 0);
-    EXPECT_EQ(Slurp(Taken), ::Text(Image(TByteOrder::Big, Chips[2], true)));
+    EXPECT_EQ(Slurp(Taken), ::Text(BootSampleImage(TByteOrder::Big, BootSamples[2], true)));
     EXPECT_EQ(Slurp(Kept), "keep me");
 }
 
