@@ -19,3 +19,17 @@ std::optional<std::string> BootRefusal(const std::string& File, const TBootFacts
         return Name + " is too short to be checked: its checksum words cover bytes 0x1000 to 0x100FFF";
     return std::nullopt;
 }
+
+std::string BootFields(const TBootFacts& Facts)
+{
+    if (Facts.ErrorCode != 0 || Facts.Order == TByteOrder::Other) return "- -";
+    return std::string(BootChipName(Facts.Chip)) + " " + VerdictName(Facts.Verdict);
+}
+
+std::optional<std::string> BootWarning(const std::string& File, const TBootFacts& Facts)
+{
+    if (Facts.ErrorCode != 0 || Facts.Verdict != TBootVerdict::Wrong) return std::nullopt;
+    return EscapeName(File) + " will not boot: its checksum words are " + WordText(Facts.Stored->Crc1) + " " +
+           WordText(Facts.Stored->Crc2) + ", its boot code (" + BootChipName(Facts.Chip) + ") needs " +
+           WordText(Facts.Computed->Crc1) + " " + WordText(Facts.Computed->Crc2);
+}

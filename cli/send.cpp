@@ -14,6 +14,8 @@
 
 #include "base/escape.h"
 #include "base/portaddress.h"
+#include "catalogue/bootcheck.h"
+#include "cli/bootreport.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/progressline.h"
@@ -189,17 +191,19 @@ private:
 };
 
 // Each FILE opened and checked as a delivery would, and what would go: the name field, the
-// size, the byte order, and whether it would be converted.
+// size, the byte order, whether it would be converted, and whether the console would boot it.
 int RunDryRun(const TSendOptions& O)
 {
     TOutput Out(stdout);
+    TBootChecker Checker;
     bool Refused = false;
     for (std::size_t I = 0; I < O.Files.size(); ++I) {
         try {
             const TTransferFile File(O.Files[I], O.ToUnitOrder);
             Out.Line(std::to_string(I + 1) + " \"" + EscapeName(PackFileName(File.Entry()), "\"") + "\" " +
                      std::to_string(File.Size()) + " " + ByteOrderName(File.Order()) + " " +
-                     (File.Converted() ? "converted" : "as-is") + " " + EscapeName(File.Entry()));
+                     (File.Converted() ? "converted" : "as-is") + " " +
+                     BootFields(Checker.CheckOpen(File.Fd())) + " " + EscapeName(File.Entry()));
         } catch (const Exception& E) {
             Out.Flush();
             ReportError(E.what());
@@ -214,6 +218,16 @@ int RunDryRun(const TSendOptions& O)
     return Refused ? 1 : 0;
 }
 
+// Warned of, never refused: what goes to the unit stays the files the user gave.
+void WarnOfUnbootable(const std::vector<TTransferFile>& Files)
+{
+    TBootChecker Checker;
+    for (const TTransferFile& File : Files)
+        if (const std::optional<std::string> Warning =
+                BootWarning(File.Entry(), Checker.CheckOpen(File.Fd())))
+            std::fprintf(stderr, "%s\n", Warning->c_str());
+}
+
 int RunSend(const TSendOptions& O)
 {
     // A reader that went away must not cut a delivery short: writes fail instead, and the
@@ -225,6 +239,7 @@ int RunSend(const TSendOptions& O)
     const std::vector<TTransferFile> Files = OpenTransferFiles(O.Files, O.ToUnitOrder);
     std::optional<TCaptureFile> Capture;
     if (O.CaptureFile) Capture.emplace(*O.CaptureFile, Files);
+    WarnOfUnbootable(Files);
 
     TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
     if (Capture)

@@ -23,6 +23,7 @@
 #include "cli/ports.h"
 #include "device/framing.h"
 #include "device/portscan.h"
+#include "testsupport/bootsamples.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
@@ -581,23 +582,25 @@ TEST(CliSend, DryRunChecksEveryFileAndSaysWhatWouldGo)
     } Cases[] = {
         {{Unit, Big, Other},
          0,
-         "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n2 \"BIG GAMEZ64\" 4096 z64 as-is " + Big +
-             "\n3 \"BIOS\\x22   BIN\" 5 - as-is " + Other + "\n",
+         "1 \"UNIT    V64\" 4096 v64 as-is unknown unchecked " + Unit +
+             "\n2 \"BIG GAMEZ64\" 4096 z64 as-is unknown unchecked " + Big +
+             "\n3 \"BIOS\\x22   BIN\" 5 - as-is - - " + Other + "\n",
          ""},
         {{"--to-unit-order", Unit, Big, Odd},
          1,
-         "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n2 \"BIG GAMEZ64\" 4096 z64 converted " + Big + "\n",
+         "1 \"UNIT    V64\" 4096 v64 as-is unknown unchecked " + Unit +
+             "\n2 \"BIG GAMEZ64\" 4096 z64 converted unknown unchecked " + Big + "\n",
          "File " + Odd +
              " is in the cartridge's big-endian byte order (z64) but cannot be converted to the unit's "
              "order: its "
              "size, 66 bytes, is not a multiple of 4.\n"},
         {{Odd, Missing, Dir.Path()},
          1,
-         "1 \"ODD     Z64\" 66 z64 as-is " + Odd + "\n",
+         "1 \"ODD     Z64\" 66 z64 as-is unknown unchecked " + Odd + "\n",
          "Cannot open file " + Missing + ": No such file or directory.\nCannot open file " + Dir.Path() +
              ": Is a directory.\n"},
         // Another port changes nothing: none is touched.
-        {{"--port=lpt2", Unit}, 0, "1 \"UNIT    V64\" 4096 v64 as-is " + Unit + "\n", ""},
+        {{"--port=lpt2", Unit}, 0, "1 \"UNIT    V64\" 4096 v64 as-is unknown unchecked " + Unit + "\n", ""},
     };
     for (const auto& C : Cases) {
         std::vector<std::string> Args = {"send", "--dry-run"};
@@ -614,6 +617,53 @@ TEST(CliSend, DryRunChecksEveryFileAndSaysWhatWouldGo)
         const TRunResult R = Cli({"send", "--dry-run", Unit});
         EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     }
+}
+
+std::string Hex(std::uint32_t W)
+{
+    char T[11];
+    std::snprintf(T, sizeof T, "0x%08X", W);
+    return T;
+}
+
+// An image whose boot code will refuse its checksum words is named before the synchronisation
+// and still goes, byte for byte; a dry run tells each file's chip and verdict.
+TEST(CliSend, ImageThatWillNotBootIsNamedAndSentAsItIs)
+{
+    TScratchDir Dir;
+    const TBootSample& Chip = BootSamples[2];
+    const std::string Wrong = Dir.Write("wrong game.v64", BootSampleImage(TByteOrder::Unit, Chip, false));
+    const std::string Right = Dir.Write("right.z64", BootSampleImage(TByteOrder::Big, BootSamples[4], true));
+    const std::string Other = Dir.Write("notes.txt", Pattern(100));
+    const auto [Old1, Old2] = SampleWords(Chip, false);
+    const std::string Warning = Wrong + " will not boot: its checksum words are " + Hex(Old1) + " " +
+                                Hex(Old2) + ", its boot code (6102) needs " + Hex(Chip.Crc1) + " " +
+                                Hex(Chip.Crc2);
+    const std::string Size = std::to_string(BootSampleSize);
+
+    const TRunResult Dry = Cli({"send", "--dry-run", Wrong, Right, Other});
+    EXPECT_EQ(Dry.ExitStatus, 0);
+    EXPECT_EQ(Dry.Out, "1 \"WRONG GAMEV\" " + Size + " v64 as-is 6102 wrong " + Wrong +
+                           "\n2 \"RIGHT   Z64\" " + Size + " z64 as-is 6105 right " + Right +
+                           "\n3 \"NOTES   TXT\" 100 - as-is - - " + Other + "\n");
+    EXPECT_EQ(Dry.Err, "");
+
+    const TRunResult Sent = Cli({"send", "--simulate", Wrong, Right, Other});
+    EXPECT_EQ(Sent.ExitStatus, 0) << Sent.Err;
+    EXPECT_EQ(Sent.Err, Warning + "\n");
+    EXPECT_EQ(Sent.Out, "received 1 \"WRONG GAMEV\" " + Size + " " + Sha256Of(Wrong) +
+                            "\nreceived 2 \"RIGHT   Z64\" " + Size + " " + Sha256Of(Right) +
+                            "\nreceived 3 \"NOTES   TXT\" 100 " + Sha256Of(Other) + "\n");
+
+    // The events stay as they were: the line goes to standard error alone.
+    const TRunResult Events = Cli({"send", "--simulate", "--events", Wrong});
+    EXPECT_EQ(Events.Err, Warning + "\n");
+    EXPECT_EQ(Events.Out.rfind("gdaSynchronizing 1 0 " + Wrong + "\n", 0), 0u) << Events.Out;
+
+    // On a terminal it comes before the line that waits for the unit.
+    const TRunResult Shown = CliOnTerminal("send --simulate '" + Wrong + "'");
+    EXPECT_EQ(Shown.ExitStatus, 0) << Shown.Out;
+    EXPECT_EQ(Shown.Out.rfind(Warning + "\r\n\rwaiting for the unit at 0x0378", 0), 0u) << Shown.Out;
 }
 
 // A path deeper than PATH_MAX, as the catalogue lists it, is sent whole.
