@@ -17,6 +17,7 @@
 #include "catalogue/filelist.h"
 #include "catalogue/probe.h"
 #include "controls/browseaccessible.h"
+#include "controls/fieldstyle.h"
 #include "framework/application.h"
 
 namespace {
@@ -266,6 +267,7 @@ TDriveComboBox::TDriveComboBox(QWidget* Parent, std::function<std::vector<std::s
     : QComboBox(Parent), FReadDrives(std::move(ReadDrives))
 {
     InstallComboBoxAccessible();
+    UseFieldStyle(this);
     Refresh();
     connect(this, &QComboBox::activated, this, [this](int) {
         Guarded([&] {
@@ -316,6 +318,7 @@ void TDriveComboBox::ShowDriveOf(const std::string& Directory)
 TFilterComboBox::TFilterComboBox(QWidget* Parent) : QComboBox(Parent)
 {
     InstallComboBoxAccessible();
+    UseFieldStyle(this);
     for (const auto& [Description, Mask] : Entries()) addItem(Description);
     setCurrentIndex(0);
     connect(this, &QComboBox::activated, this, [this](int Index) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fieldstyle.h"
 
+#include <QComboBox>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 
 void TFieldComboStyle::drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option,
@@ -21,4 +23,11 @@ void TFieldComboStyle::drawComplexControl(ComplexControl Control, const QStyleOp
         Arrow.subControls = SC_ComboBoxArrow;
         QProxyStyle::drawComplexControl(Control, &Arrow, Painter, Widget);
     }
+}
+
+void UseFieldStyle(QComboBox* Combo)
+{
+    auto* Style = new TFieldComboStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    Style->setParent(Combo);
+    Combo->setStyle(Style);
 }

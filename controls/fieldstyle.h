@@ -5,6 +5,8 @@
 // with the button colour.
 #include <QProxyStyle>
 
+class QComboBox;
+
 class TFieldComboStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -12,3 +14,6 @@ public:
     void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option, QPainter* Painter,
                             const QWidget* Widget = nullptr) const override;
 };
+
+// Gives Combo the classic field: this style over "Windows", owned by the control.
+void UseFieldStyle(QComboBox* Combo);

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QSettings>
-#include <QStyleFactory>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -18,7 +17,6 @@
 #include "forms/mainform.h"
 #include "controls/browse.h"
 #include "controls/browseaccessible.h"
-#include "controls/fieldstyle.h"
 #include "controls/theme.h"
 #include "version.h"
 #include "windowset.h"
@@ -135,9 +133,6 @@ void TFPrefs::MakeDirectoriesPage()
         return std::exchange(Shared, false) && FMain ? FMain->DriveComboBox1->Drives() : MountedDrives();
     });
     DriveComboBox1->setGeometry(0, 16, 289, 19);
-    auto* FieldStyle = new TFieldComboStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    FieldStyle->setParent(DriveComboBox1);
-    DriveComboBox1->setStyle(FieldStyle);
     DirectoryListBox1 = new TDirectoryListBox(TabSheet1);
     DirectoryListBox1->setGeometry(0, 40, 289, 137);
     DirectoryListBox1->DriveList = DriveComboBox1;

@@ -299,6 +299,20 @@ private slots:
                                          FMain->DirectoryListBox1}));
     }
 
+    // The selectors' fields in the window colour, as the classic drop-down lists have them,
+    // and their arrow buttons in the face colour.
+    void selectorsHaveWhiteFields()
+    {
+        for (QComboBox* Box : {static_cast<QComboBox*>(FMain->FilterComboBox1),
+                               static_cast<QComboBox*>(FMain->DriveComboBox1)}) {
+            const QImage Shot = Box->grab().toImage();
+            const QByteArray Name = Box->metaObject()->className();
+            QVERIFY2(Shot.pixelColor(Shot.width() - 22, 3) == clWindow(), Name);
+            QVERIFY2(Shot.pixelColor(4, Shot.height() - 4) == clWindow(), Name);
+            QVERIFY2(Shot.pixelColor(Shot.width() - 8, 4) == clBtnFace(), Name);
+        }
+    }
+
     // Run at QT_SCALE_FACTOR 1.5 and 2 as well: a one-pixel line must not fall between the
     // screen's pixels.
     void bevelLinesShowAtTheScreensScale()
