@@ -185,8 +185,8 @@ void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
 {
     if (Files.empty()) return;
     CheckEntryCount(Files.size());
-    std::uint64_t Total = 5; // the command and the count
-    for (const TTransferFile& File : Files) Total += 15 + static_cast<std::uint64_t>(File.Size());
+    std::uint64_t Total = CommandBytes;
+    for (const TTransferFile& File : Files) Total += HeaderBytes + static_cast<std::uint64_t>(File.Size());
 
     FHandshake.SetStopFlag(StopFlag);
     bool Synchronised = false;
@@ -201,8 +201,8 @@ void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
         // lines, which the unit did not take (its wait may have come with the next file's).
         const std::uint64_t Sent = FHandshake.Sent();
         std::size_t File = 0;
-        for (std::uint64_t End = 5; File + 1 < Files.size(); ++File) {
-            End += 15 + static_cast<std::uint64_t>(Files[File].Size());
+        for (std::uint64_t End = CommandBytes; File + 1 < Files.size(); ++File) {
+            End += HeaderBytes + static_cast<std::uint64_t>(Files[File].Size());
             if (Sent <= End) break;
         }
         static_cast<std::runtime_error&>(E) =

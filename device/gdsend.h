@@ -25,6 +25,10 @@ using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string 
                                           std::uint8_t FileNumber, std::uint8_t Progress)>;
 
 constexpr std::int32_t BlockSize = 32768;
+// What a transfer puts on the lines besides the files' contents: the command "GD6R" with the
+// count of files once, and each file's size and name fields before its content.
+constexpr std::uint64_t CommandBytes = 5;
+constexpr std::uint64_t HeaderBytes = 15;
 
 // One file of a transfer, opened and checked before anything goes to the port, and kept open
 // until it has been sent: a file renamed over or unlinked meanwhile still goes out whole.
