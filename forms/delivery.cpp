@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -134,16 +135,21 @@ std::string WindowReport(std::string Text)
     return Text;
 }
 
-// "Interrupted after N of M bytes" in the helper's report, as the window says it.
+// "Interrupted after N of M bytes" in the helper's report, as the window says it: counted in
+// the file's own bytes, as the progress shows them, without the command and the header that
+// the helper's count of the whole transfer takes in.
 std::string StoppedReport(const std::string& Report)
 {
     const std::string Key = "Interrupted after ";
     const std::size_t At = Report.find(Key);
     unsigned long long Sent = 0, Total = 0;
-    if (At != std::string::npos &&
-        std::sscanf(Report.c_str() + At + Key.size(), "%llu of %llu bytes", &Sent, &Total) == 2)
-        return "Delivery stopped after " + std::to_string(Sent) + " of " + std::to_string(Total) + " bytes";
-    return "Delivery stopped before anything was sent";
+    constexpr std::uint64_t Before = CommandBytes + HeaderBytes;
+    if (At == std::string::npos ||
+        std::sscanf(Report.c_str() + At + Key.size(), "%llu of %llu bytes", &Sent, &Total) != 2 || Total < Before)
+        return "Delivery stopped before anything was sent";
+    const std::uint64_t Size = Total - Before;
+    const std::uint64_t Done = Sent > Before ? std::min<std::uint64_t>(Sent - Before, Size) : 0;
+    return "Delivery stopped after " + std::to_string(Done) + " of " + std::to_string(Size) + " bytes";
 }
 
 } // namespace

@@ -318,8 +318,10 @@ private slots:
         const QRegularExpression Said(QString("\\|Delivery stopped after ([0-9]+) of ([0-9]+) bytes\\.$"));
         const QRegularExpressionMatch M = Said.match(Reports[0]);
         QVERIFY2(M.hasMatch(), qPrintable(Reports[0]));
+        // Counted in the file's own bytes, as the progress is.
+        QVERIFY(M.captured(1).toULongLong() > 0);
         QVERIFY(M.captured(1).toULongLong() < M.captured(2).toULongLong());
-        QVERIFY(M.captured(2).toULongLong() > std::stoull(Size));
+        QCOMPARE(M.captured(2).toStdString(), Size);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
         QVERIFY(FMain->isVisible());
 
