@@ -179,6 +179,10 @@ QString TFMain::SelectedFileText() const
 void TFMain::DeliveryBegins(const QString& FileText)
 {
     ProgressBar1->setMaximum(100);
+    // As the synchronisation's first event would show them: a delivery that fails before the
+    // helper says anything (no helper, a file it refuses) leaves the bar and the percent agreeing.
+    SetProgressPosition(0);
+    SetPanelText(2, QStringLiteral("0 % "));
     StatusBar1->SetPanelText(3, QStringLiteral(" T: 0 / 0 "));
     StatusBar1->SetPanelText(0, QStringLiteral(" Sending ") + FileText + QStringLiteral("... "));
     Update(StatusBar1);

@@ -32,6 +32,7 @@ void Report(const QString& Message)
     // A report carries file names and the helper's words, which Qt would otherwise take for
     // rich text when they look like markup.
     Box.setTextFormat(Qt::PlainText);
+    TForm::ReportOpens();
     Box.exec();
 }
 } // namespace

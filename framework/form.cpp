@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <algorithm>
+#include <utility>
 
 #include "application.h"
 #include "longwork.h"
@@ -130,7 +132,16 @@ void TForm::Close()
     hide();
     // Input goes back to the main window, as the desktop would hand it on, unless a secondary
     // window is about to take it (the main window is disabled then).
-    if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled()) MainForm->activateWindow();
+    if (WasActive && MainForm && MainForm->isVisible() && MainForm->Enabled()) {
+        MainForm->activateWindow();
+        MainForm->TakeActivation();
+    }
+}
+
+void TForm::TakeActivation()
+{
+    if (std::exchange(FActivationHandled, true)) return;
+    Guarded([this] { FormActivate(); });
 }
 
 bool IsUserInput(QEvent::Type Type)
@@ -173,17 +184,29 @@ bool TForm::BlocksInput(QObject* Receiver, QEvent* Event)
 bool TForm::event(QEvent* E)
 {
     if (E->type() == QEvent::WindowActivate) {
-        if (TLongWork::Active()) {
-            // The activation handler runs once the work is done, if the window is still active.
-            QPointer<TForm> Self(this);
-            TLongWork::AfterWork([Self] {
-                if (Self && Self->isActiveWindow()) Guarded([Self] { Self->FormActivate(); });
-            });
-        } else {
-            Guarded([this] { FormActivate(); });
+        if (!FActivationHandled) {
+            if (TLongWork::Active()) {
+                // The activation handler runs once the work is done, if the window is still active.
+                QPointer<TForm> Self(this);
+                TLongWork::AfterWork([Self] {
+                    if (Self && Self->isActiveWindow()) Self->TakeActivation();
+                });
+            } else {
+                TakeActivation();
+            }
         }
+        FUnderReport = false;
     }
+    if (E->type() == QEvent::WindowDeactivate && !FUnderReport) FActivationHandled = false;
     return QWidget::event(E);
+}
+
+void TForm::ReportOpens()
+{
+    // Every window, not only the active one: the desktop's word of which is active may still
+    // be on its way, and a window's next activation clears the mark anyway.
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* Form = qobject_cast<TForm*>(W)) Form->FUnderReport = true;
 }
 
 void TForm::closeEvent(QCloseEvent* E)

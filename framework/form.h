@@ -33,6 +33,13 @@ public:
     void CentreOnScreen();
     // Escape does what the window's close label does.
     void CloseOnEscape(std::function<void()> Action);
+    // The program has just handed the window the input: its activate handler runs now, once
+    // for this activation, not when the desktop's word of it comes, which may be after long
+    // work has overwritten what the handler sets.
+    void TakeActivation();
+    // The error report's box is about to open: losing the input to it
+    // and getting it back is no new activation, so what the failed handler left stays.
+    static void ReportOpens();
 
     // What assistive tools are told the window is: the main window a frame, the others dialogs.
     virtual QAccessible::Role AccessibleRole() const;
@@ -53,6 +60,11 @@ protected:
 
 private:
     bool FEnabled = true;
+    // The activate handler has run since the window last lost the input.
+    bool FActivationHandled = false;
+    // Set by ReportOpens until the window's next activation: the desktop's word of the box
+    // may come after the box has already closed.
+    bool FUnderReport = false;
 };
 
 // Mouse, keyboard, wheel, touch, tablet, drag and input-method events: what a user does.

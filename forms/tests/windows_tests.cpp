@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -323,6 +325,8 @@ private slots:
         QVERIFY(M.captured(1).toULongLong() < M.captured(2).toULongLong());
         QCOMPARE(M.captured(2).toStdString(), Size);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Sending ALPHA.V64... "));
+        QVERIFY(FMain->ProgressBar1->value() > 0);
+        QCOMPARE(FMain->StatusBar1->PanelText(2), QString::number(FMain->ProgressBar1->value()) + " % ");
         QVERIFY(FMain->isVisible());
 
         Delivery.Options.Pace.reset();
@@ -372,6 +376,79 @@ private slots:
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(Received().size(), std::size_t(1));
+    }
+
+    // However a delivery ends badly, the status bar keeps its texts, and the bar the last
+    // position it was given, which the percent shows too; coming back from the error box
+    // changes neither.
+    void ADeliveryThatEndsBadlyKeepsTheStatusAndTheBar_data()
+    {
+        QTest::addColumn<QString>("End");
+        QTest::addColumn<bool>("Box");   // the real error box, not the test's sink
+        QTest::addColumn<bool>("Moved"); // progress was shown before the end
+        QTest::newRow("the unit stalls") << "stall" << false << true;
+        QTest::newRow("the unit stalls, with the box") << "stall" << true << true;
+        QTest::newRow("no unit") << "absent" << false << false;
+        QTest::newRow("no helper") << "no helper" << true << false;
+        QTest::newRow("a file the helper refuses") << "directory" << false << false;
+    }
+    void ADeliveryThatEndsBadlyKeepsTheStatusAndTheBar()
+    {
+        QFETCH(QString, End);
+        QFETCH(bool, Box);
+        QFETCH(bool, Moved);
+        // The bar and the percent disagree before, as a rebuild may leave them.
+        FMain->ProgressBar1->setValue(70);
+        FMain->StatusBar1->SetPanelText(2, " 100% ");
+        std::string Name = "alpha.v64";
+        if (End == "stall") {
+            Delivery.Options.Mode = TSimMode::StallAfter;
+            Delivery.Options.StallAfter = 40000;
+        } else if (End == "absent") {
+            Delivery.Options.Mode = TSimMode::Absent;
+        } else if (End == "no helper") {
+            Delivery = TDelivery(Dir.File("no-helper"), SimulatedDelivery());
+        } else {
+            Name = "gamma.v64";
+            Dir.Write(Name, MakeImage(TByteOrder::Unit, "GAMMA               ", 68));
+            FMain->Refresh();
+            std::filesystem::remove(Dir.File(Name));
+            std::filesystem::create_directory(Dir.File(Name));
+        }
+        FMain->StringGrid1->setCurrentCell(RowOf(Name), 0);
+        int Boxes = 0;
+        QTimer Answer;
+        struct TSinkBack {
+            TWindowsTests* T;
+            ~TSinkBack()
+            {
+                SetReportSink([T = T](const QString& Caption, const QString& Text) { T->Reports << Caption + "|" + Text; });
+            }
+        } SinkBack{this};
+        if (Box) {
+            SetReportSink(nullptr);
+            connect(&Answer, &QTimer::timeout, this, [&] {
+                if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ++Boxes;
+                    B->button(QMessageBox::Ok)->click();
+                }
+            });
+            Answer.start(20);
+        }
+        OpenMenu();
+        Click(FMenu->Label1);
+        if (Box) {
+            QVERIFY(QTest::qWaitFor([&] { return Boxes == 1 && !QApplication::activeModalWidget(); }));
+            // The input back to the main window, as the desktop hands it on.
+            FMain->activateWindow();
+            QVERIFY(WaitActive(FMain));
+        }
+        if (End == "directory") std::filesystem::remove(Dir.File(Name));
+        QCOMPARE(Reports.size() + Boxes, 1);
+        QCOMPARE(FMain->StatusBar1->PanelText(0), " Sending " + QString::fromStdString(Name).toUpper() + "... ");
+        QCOMPARE(FMain->ProgressBar1->value() > 0, Moved);
+        QCOMPARE(FMain->StatusBar1->PanelText(2), QString::number(FMain->ProgressBar1->value()) + " % ");
+        QCOMPARE(FMain->ProgressBar1->maximum(), 100);
     }
 
     // From anywhere in the main window, or on "DD" once Tab has reached it.
