@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "base/escape.h"
+#include "device/simoptiontable.h"
 
 #include <xcb/xcb.h>
 

@@ -2,6 +2,7 @@
 #pragma once
 // What skarvello makes of its command line before anything else runs: whether it goes on, and
 // against which simulated unit its deliveries go.
+#include <functional>
 #include <optional>
 #include <string>
 

@@ -24,7 +24,7 @@
 #include "device/lptaccess.h"
 #include "device/pacedport.h"
 #include "device/portpermit.h"
-#include "device/simoptions.h"
+#include "device/simoptiontable.h"
 #include "device/simunit.h"
 
 namespace {

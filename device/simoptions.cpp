@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "simoptions.h"
+#include "simoptiontable.h"
 
 std::vector<TOptionSpec> SimOptionSpecs()
 {

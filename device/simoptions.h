@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The simulation options both programs take, read and checked in one place: --simulate, and
-// with it --absent, --no-port, --stall-after=N and --pace=NS.
+// What the simulation options choose: a simulated unit in place of the port, how it behaves,
+// and how fast its registers answer.
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "base/cmdline.h"
-#include "simunit.h"
+enum class TSimMode {
+    Unit,       // answers every handshake
+    Absent,     // a port with nothing on its cable: the control register reads back as written
+    StallAfter, // takes the given number of bytes after a synchronisation, then no more
+    NoPort,     // no port at the address at all: every read gives 0xFF, writes are lost
+};
 
 struct TSimOptions {
     bool Simulate = false;
@@ -16,11 +18,3 @@ struct TSimOptions {
     std::uint64_t StallAfter = 0;
     std::optional<std::uint64_t> Pace; // nanoseconds per register access
 };
-
-// The five options' entries of a parser's table.
-std::vector<TOptionSpec> SimOptionSpecs();
-
-// The options in Args; an error text when they are no good, else empty. Also: the program's
-// own options that, like the four modes and the pace, need --simulate (long names).
-std::string ReadSimOptions(const TParsedArgs& Args, TSimOptions& Out,
-                           const std::vector<std::string>& Also = {});

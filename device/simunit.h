@@ -12,19 +12,13 @@
 
 #include "base/portaddress.h"
 #include "portio.h"
+#include "simoptions.h"
 
 struct TReceivedFile {
     std::string NameField;      // the 11-character name field as received
     std::uint32_t Size = 0;     // the size field
     std::uint64_t Received = 0; // content bytes actually received
     std::string Sha256;         // lower-case hex digest of the content received
-};
-
-enum class TSimMode {
-    Unit,       // answers every handshake
-    Absent,     // a port with nothing on its cable: the control register reads back as written
-    StallAfter, // takes the given number of bytes after a synchronisation, then no more
-    NoPort,     // no port at the address at all: every read gives 0xFF, writes are lost
 };
 
 class TSimulatedUnit : public TPortIO {
