@@ -10,26 +10,28 @@
 
 namespace {
 
-const char* const Synopsis =
-    "Usage: skarvello [--simulate [--absent | --no-port | --stall-after=N] [--pace=NS]]\n"
-    "       skarvello --help | --version\n";
+std::string Synopsis()
+{
+    std::string Text = "Usage: skarvello ";
+    Text += SimOptionsSynopsis();
+    Text += "\n"
+            "       skarvello --help | --version\n";
+    return Text;
+}
 
-const char* const HelpText =
-    "Usage: skarvello [OPTION]...\n"
-    "Catalogues the cartridge images of a directory and delivers one to a Doctor V64 unit\n"
-    "on the printer port.\n"
-    "\n"
-    "  --simulate         talk to a simulated unit instead of the printer port, and print\n"
-    "                     what it received after each delivery\n"
-    "  --absent           with --simulate: a port with no unit on its cable\n"
-    "  --no-port          with --simulate: no port at all at the address\n"
-    "  --stall-after=N    with --simulate: the unit stops after taking N bytes\n"
-    "  --pace=NS          with --simulate: every register access takes NS nanoseconds,\n"
-    "                     1000 for the pace of a real port\n"
-    "  -platform NAME     Qt's platform plug-in, such as xcb or wayland\n"
-    "  -display DISPLAY   the X display to show the windows on\n"
-    "  -h, --help         show this help and end\n"
-    "  --version          show the version and end\n";
+std::string HelpText()
+{
+    std::string Text = "Usage: skarvello [OPTION]...\n"
+                       "Catalogues the cartridge images of a directory and delivers one to a Doctor V64 unit\n"
+                       "on the printer port.\n"
+                       "\n";
+    Text += SimOptionsHelp();
+    Text += "  -platform NAME     Qt's platform plug-in, such as xcb or wayland\n"
+            "  -display DISPLAY   the X display to show the windows on\n"
+            "  -h, --help         show this help and end\n"
+            "  --version          show the version and end\n";
+    return Text;
+}
 
 // A name from the environment goes into the message as text, not as terminal controls, with
 // the one escaping every printed name gets.
@@ -68,7 +70,7 @@ const TCommandLine& SkarvelloCommandLine()
         Options.push_back({"platform", 0, TArgKind::Text, UINT64_MAX, true});
         Options.push_back({"style", 0, TArgKind::Text, UINT64_MAX, true});
         Options.push_back({"display", 0, TArgKind::Text, UINT64_MAX, true});
-        return TCommandLine("skarvello", std::move(Options), Synopsis, HelpText);
+        return TCommandLine("skarvello", std::move(Options), Synopsis(), HelpText());
     }();
     return Parser;
 }
@@ -85,11 +87,11 @@ TStartPlan PlanStart(const TParsedArgs& Args)
         Plan.Action = TStartAction::Help;
         return Plan;
     }
-    const std::string SimError = ReadSimOptions(Args, Plan);
+    const std::optional<std::string> SimError = ReadSimOptions(Args, Plan);
     if (!Args.Operands.empty())
         Plan.Error = "unexpected argument " + Args.Operands.front();
     else
-        Plan.Error = SimError;
+        Plan.Error = SimError.value_or("");
     if (!Plan.Error.empty()) {
         Plan.Action = TStartAction::UsageError;
         return Plan;

@@ -63,7 +63,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
                    "from 0x100 to 0xFFF8";
         O.Base = *Base;
     }
-    const std::string SimError = ReadSimOptions(Args, O, {"capture"});
+    const std::optional<std::string> SimError = ReadSimOptions(Args, O, {"capture"});
     O.CaptureFile = Args.Text("capture");
     O.Events = Args.Has("events");
     O.Quiet = Args.Has("quiet");
@@ -71,7 +71,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     O.DryRun = Args.Has("dry-run");
     O.Files = Args.Operands;
     if (O.CaptureFile && O.CaptureFile->empty()) return "--capture needs a file name";
-    if (!SimError.empty()) return SimError;
+    if (SimError) return *SimError;
     if (O.DryRun && (O.Simulate || O.Events))
         return "--dry-run sends nothing: it takes no --simulate or --events";
     if (O.Files.empty()) return "no file to send";
@@ -241,7 +241,7 @@ int RunSend(const TSendOptions& O)
     if (O.CaptureFile) Capture.emplace(*O.CaptureFile, Files);
     WarnOfUnbootable(Files);
 
-    TSimulatedUnit Unit(O.Base, O.Mode, O.StallAfter);
+    TSimulatedUnit Unit(O.Base, O);
     if (Capture)
         Unit.SetCaptureSink([&](const std::uint8_t* Data, std::size_t Size) { Capture->Write(Data, Size); });
     TPacedPort PacedUnit(Unit, O.Pace.value_or(0));

@@ -3,6 +3,9 @@
 #include "cli/commands.h"
 
 #include <cstdio>
+#include <string>
+
+#include "device/simoptiontable.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ namespace {
 
 const char Synopsis[] = SKARVELLO_SYNOPSIS "Try 'skarvello-cli --help' for the options.\n";
 
-const char HelpText[] = SKARVELLO_SYNOPSIS
+const char HelpBeforeSimulation[] = SKARVELLO_SYNOPSIS
     "\n"
     "send    delivers the FILEs to the Doctor V64 unit in one transfer (at most 255 files)\n"
     "  --port=PORT        lpt1 (0x378, the default), lpt2 (0x278), or the base address of a\n"
@@ -28,15 +31,11 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "                     unit's (37 80 40 12); other files go as they are\n"
     "  --dry-run          open and check every FILE and print what would go, one line a\n"
     "                     file: N \"NAMEFIELD\" SIZE ORDER as-is|converted FILE; no port\n"
-    "                     is touched\n"
-    "  --simulate         deliver to a simulated unit and print what it received:\n"
-    "                     received N \"NAMEFIELD\" SIZE SHA256\n"
-    "  --absent           (with --simulate) a port with no unit on its cable\n"
-    "  --no-port          (with --simulate) no port at the address: every read gives 0xFF\n"
-    "  --stall-after=N    (with --simulate) the unit takes N bytes, then stops answering\n"
+    "                     is touched\n";
+
+// After the simulation options.
+const char HelpAfterSimulation[] =
     "  --capture=FILE     (with --simulate) write every byte the unit took to FILE\n"
-    "  --pace=NS          (with --simulate) every register access takes NS nanoseconds;\n"
-    "                     1000 is a real port's pace (up to 1000000000)\n"
     "list    prints the catalogue of DIR, one line per file, tab-separated: the file's name,\n"
     "        the game name, the size in Mbit, and the byte order (v64, z64, n64, or - for\n"
     "        anything else). In the name and the texts a backslash is written \\\\, and every\n"
@@ -55,6 +54,14 @@ const char HelpText[] = SKARVELLO_SYNOPSIS
     "Options take their value as --opt=VALUE or --opt VALUE.\n"
     "Exit status: 0 done; 1 failed (for list: also when a file could not be read); 2 usage\n"
     "error; 129, 130 or 143 when a delivery was stopped by SIGHUP, SIGINT or SIGTERM.\n";
+
+std::string HelpText()
+{
+    std::string Text = HelpBeforeSimulation;
+    Text += SimOptionsHelp();
+    Text += HelpAfterSimulation;
+    return Text;
+}
 
 } // namespace
 
@@ -77,7 +84,7 @@ void ReportError(const std::string& Message)
 
 TCommandLine CommandParser(std::vector<TOptionSpec> Options)
 {
-    return TCommandLine("skarvello-cli", std::move(Options), Synopsis, HelpText);
+    return TCommandLine("skarvello-cli", std::move(Options), Synopsis, HelpText());
 }
 
-TCommandLine TopParser() { return TCommandLine("skarvello-cli", {{"version"}}, Synopsis, HelpText, true); }
+TCommandLine TopParser() { return TCommandLine("skarvello-cli", {{"version"}}, Synopsis, HelpText(), true); }

@@ -17,4 +17,6 @@ struct TSimOptions {
     TSimMode Mode = TSimMode::Unit;
     std::uint64_t StallAfter = 0;
     std::optional<std::uint64_t> Pace; // nanoseconds per register access
+
+    bool operator==(const TSimOptions&) const = default;
 };

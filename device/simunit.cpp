@@ -359,6 +359,11 @@ TSimulatedUnit::TSimulatedUnit(std::uint16_t Base, TSimMode Mode, std::uint64_t 
     P->CapturePending.reserve(CaptureChunk);
 }
 
+TSimulatedUnit::TSimulatedUnit(std::uint16_t Base, const TSimOptions& Options)
+    : TSimulatedUnit(Base, Options.Mode, Options.StallAfter)
+{
+}
+
 TSimulatedUnit::~TSimulatedUnit() = default;
 
 std::uint8_t TSimulatedUnit::In(std::uint16_t Address) { return P->In(Address); }

@@ -26,6 +26,8 @@ public:
     // Base: the data register address the unit is attached to (others read as floating).
     explicit TSimulatedUnit(std::uint16_t Base = LPT1Base, TSimMode Mode = TSimMode::Unit,
                             std::uint64_t StallAfter = 0);
+    // The unit the simulation options choose.
+    TSimulatedUnit(std::uint16_t Base, const TSimOptions& Options);
     ~TSimulatedUnit() override;
     std::uint8_t In(std::uint16_t Address) override;
     void Out(std::uint16_t Address, std::uint8_t Value) override;

@@ -20,6 +20,7 @@
 
 #include "base/exceptions.h"
 #include "base/portaddress.h"
+#include "device/simoptiontable.h"
 #include "framework/longwork.h"
 
 #ifndef SKARVELLO_INSTALLED_HELPER
@@ -176,16 +177,7 @@ std::vector<std::string> TDelivery::Arguments(const TDeliveryChoice& Choice, con
     std::vector<std::string> Args{"send", "--events", "--quiet"};
     Args.push_back("--port=" + PortOption(Choice.PortBase));
     if (Choice.ConvertToUnitOrder) Args.push_back("--to-unit-order");
-    if (Options.Simulate) {
-        Args.push_back("--simulate");
-        switch (Options.Mode) {
-        case TSimMode::Unit: break;
-        case TSimMode::Absent: Args.push_back("--absent"); break;
-        case TSimMode::NoPort: Args.push_back("--no-port"); break;
-        case TSimMode::StallAfter: Args.push_back("--stall-after=" + std::to_string(Options.StallAfter)); break;
-        }
-        if (Options.Pace) Args.push_back("--pace=" + std::to_string(*Options.Pace));
-    }
+    for (std::string& Word : SimArguments(Options)) Args.push_back(std::move(Word));
     Args.push_back("--");
     Args.push_back(Name);
     return Args;

@@ -3,6 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "device/simoptiontable.h"
+#include "forms/delivery.h"
+
+// As the helper's arguments, when a comparison fails.
+static void PrintTo(const TSimOptions& Options, std::ostream* Out)
+{
+    *Out << "{";
+    for (const std::string& Word : SimArguments(Options)) *Out << " " << Word;
+    *Out << " }";
+}
+
 namespace {
 
 TStartPlan Plan(const std::vector<std::string>& Args) { return PlanStart(SkarvelloCommandLine().Parse(Args)); }
@@ -65,6 +78,41 @@ TEST(Startup, TheOptionsDecideTheRunAndTheSimulation)
     EXPECT_EQ(Paced.Pace, 1000u);
     EXPECT_EQ(Plan({"--simulate"}).Pace, std::nullopt);
     EXPECT_FALSE(Plan({}).Simulate);
+}
+
+// Each simulation option the window is started with reaches the helper of every delivery:
+// read as the window reads it, written into the helper's command line, and read from there, it
+// is what it was. One that the helper's command line leaves out or writes wrongly comes back
+// different.
+TEST(Startup, EverySimulationOptionReachesTheDeliveryHelper)
+{
+    const TDeliveryChoice Choice{LPT2Base, true};
+    for (const TSimOption& Option : SimOptionTable()) {
+        const std::string Name = "--" + Option.Spec.Name;
+        std::vector<std::string> Given{"--simulate"};
+        if (Name != "--simulate") Given.push_back(Name + (Option.Spec.Kind == TArgKind::Flag ? "" : "=7"));
+        const TStartPlan Started = Plan(Given);
+        ASSERT_EQ(Started.Action, TStartAction::Run) << Shown(Given) << Started.Error;
+        const TSimOptions& Chosen = Started;
+        if (Name != "--simulate") {
+            EXPECT_NE(Chosen, SimulatedDelivery()) << Name << " changes nothing";
+        }
+
+        const std::vector<std::string> Helper = TDelivery("/usr/bin/skarvello-cli", Chosen).Arguments(Choice, "a.v64");
+        // The helper's own words aside, the simulation's read as the window reads them.
+        std::vector<std::string> Simulation;
+        for (const std::string& Word : Helper)
+            for (const TSimOption& Known : SimOptionTable())
+                if (Word == "--" + Known.Spec.Name || Word.starts_with("--" + Known.Spec.Name + "="))
+                    Simulation.push_back(Word);
+        const TStartPlan Again = Plan(Simulation);
+        ASSERT_EQ(Again.Action, TStartAction::Run) << Shown(Helper) << Again.Error;
+        EXPECT_EQ(static_cast<const TSimOptions&>(Again), Chosen) << Shown(Given) << "-> " << Shown(Helper);
+    }
+    // The window's real-port run writes none.
+    for (const std::string& Word : TDelivery("/usr/bin/skarvello-cli", Plan({})).Arguments(Choice, "a.v64"))
+        for (const TSimOption& Known : SimOptionTable())
+            EXPECT_FALSE(Word.starts_with("--" + Known.Spec.Name)) << Word;
 }
 
 // Where the windows go, decided before Qt would abort without a display.
