@@ -37,8 +37,8 @@ public:
         if (!isValid()) return {};
         const int Row = FRow < 0 ? 0 : GridRow();
         if (Kind == QAccessible::Name) return FGrid->ShownText(Row, FColumn);
-        // The real name, where the capitals hide it.
-        if (Kind == QAccessible::Description && FRow >= 0 && FColumn == 0) return FGrid->RealNameTip(Row);
+        // The real name, where the capitals hide it, and what the tooltip adds.
+        if (Kind == QAccessible::Description && FRow >= 0 && FColumn == 0) return FGrid->NameDescription(Row);
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}

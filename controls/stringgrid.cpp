@@ -37,20 +37,24 @@ protected:
 
 QString Shown(QString Text) { return Text.replace(QChar(0), QLatin1Char(' ')); }
 
-// A tooltip is cut by the screen's edge, and a name has no blanks to wrap at: the text is broken
-// into lines that fit Width, never inside a character. Qt would read a first line that looks
-// like markup as rich text, so such a text goes as rich text with the markup escaped.
-QString TipFitting(const QString& Text, int Width)
+// A tooltip is cut by the screen's edge, and a name has no blanks to wrap at: each text is
+// broken into lines that fit Width, never inside a character, and starts a line of its own. Qt
+// would read a first line that looks like markup as rich text, so such a text goes as rich text
+// with the markup escaped.
+QString TipFitting(const QStringList& Texts, int Width)
 {
     const QFontMetrics Metrics(QToolTip::font());
-    QStringList Lines{QString()};
-    for (qsizetype I = 0; I < Text.size();) {
-        const qsizetype Length = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
-        const QString Piece = Text.mid(I, Length);
-        if (!Lines.last().isEmpty() && Metrics.horizontalAdvance(Lines.last() + Piece) > Width)
-            Lines << QString();
-        Lines.last() += Piece;
-        I += Length;
+    QStringList Lines;
+    for (const QString& Text : Texts) {
+        Lines << QString();
+        for (qsizetype I = 0; I < Text.size();) {
+            const qsizetype Length = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+            const QString Piece = Text.mid(I, Length);
+            if (!Lines.last().isEmpty() && Metrics.horizontalAdvance(Lines.last() + Piece) > Width)
+                Lines << QString();
+            Lines.last() += Piece;
+            I += Length;
+        }
     }
     QString Plain = Lines.join(QLatin1Char('\n'));
     if (!Qt::mightBeRichText(Plain)) return Plain;
@@ -449,14 +453,18 @@ bool TStringGrid::viewportEvent(QEvent* E)
     const QModelIndex Index = indexAt(Help->pos());
     const QRect Shown = visualRect(Index) & viewport()->rect();
     // The real name where the capitals hide it; else a text cut by its column (an error row's
-    // message), so that it can still be read in full.
-    QString Text = Index.isValid() && Index.column() == 0 ? RealNameTip(Index.row()) : QString();
+    // message), so that it can still be read in full. The file name's cell adds the row's note.
+    const bool NameCell = Index.isValid() && Index.column() == 0;
+    QString Text = NameCell ? RealNameTip(Index.row()) : QString();
     if (Text.isEmpty() && Index.isValid()) {
         const QString Cut = ShownText(Index.row(), Index.column()).trimmed();
         const int Margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
         if (fontMetrics().horizontalAdvance(Cut) + Margins > Shown.width()) Text = Cut;
     }
-    if (Text.isEmpty()) {
+    QStringList Texts;
+    if (!Text.isEmpty()) Texts << Text;
+    if (const QString Note = NameCell ? RowNote(Index.row()) : QString(); !Note.isEmpty()) Texts << Note;
+    if (Texts.isEmpty()) {
         QToolTip::hideText();
         E->ignore();
         return true;
@@ -465,7 +473,7 @@ bool TStringGrid::viewportEvent(QEvent* E)
     if (!Screen) Screen = screen();
     // Room for the tooltip's frame and margins on both sides.
     const int Width = Screen->availableGeometry().width() - 16;
-    QToolTip::showText(Help->globalPos(), TipFitting(Text, Width), viewport(), Shown);
+    QToolTip::showText(Help->globalPos(), TipFitting(Texts, Width), viewport(), Shown);
     return true;
 }
 
@@ -475,6 +483,28 @@ QString TStringGrid::RealNameTip(int Row) const
     if (Name.empty()) return {};
     const QString Real = QString::fromStdString(EscapeName(Name));
     return Real == Cell(0, Row) ? QString() : Real;
+}
+
+QString TStringGrid::NameDescription(int Row) const
+{
+    QStringList Lines;
+    if (QString Real = RealNameTip(Row); !Real.isEmpty()) Lines << Real;
+    if (QString Note = RowNote(Row); !Note.isEmpty()) Lines << Note;
+    return Lines.join(QLatin1Char('\n'));
+}
+
+void TStringGrid::SetRowNote(std::function<QString(int Row)> Note)
+{
+    FRowNote = std::move(Note);
+    FNotes.clear();
+}
+
+QString TStringGrid::RowNote(int Row) const
+{
+    if (!FRowNote || Row < FFixedRows || Row >= rowCount()) return {};
+    const auto Known = FNotes.find(Row);
+    if (Known != FNotes.end()) return Known->second;
+    return FNotes.emplace(Row, FRowNote(Row)).first->second;
 }
 
 QString TStringGrid::Cell(int Col, int Row) const { return FRows->Text(Row, Col); }
@@ -491,7 +521,11 @@ int TStringGrid::currentRow() const { return currentIndex().row(); }
 
 void TStringGrid::setCurrentCell(int Row, int Col) { setCurrentIndex(FRows->index(Row, Col)); }
 
-void TStringGrid::SetRowCount(int Rows) { FRows->SetRowCount(std::max(Rows, 1)); }
+void TStringGrid::SetRowCount(int Rows)
+{
+    FNotes.clear();
+    FRows->SetRowCount(std::max(Rows, 1));
+}
 
 void TStringGrid::SetFixedRows(int Rows)
 {
@@ -531,7 +565,12 @@ void TStringGrid::SetCell(int Col, int Row, const QString& Text)
     if (Row < FFixedRows) FHeader->update();
 }
 
-void TStringGrid::SetRowFileName(int Row, const std::string& RealName) { FRows->SetRealName(Row, RealName); }
+void TStringGrid::SetRowFileName(int Row, const std::string& RealName)
+{
+    // Empty all through a rebuild, which sets every row's file after emptying the grid.
+    if (!FNotes.empty()) FNotes.erase(Row);
+    FRows->SetRealName(Row, RealName);
+}
 
 TStringGrid::TFill::TFill(TStringGrid& Grid) : FGrid(Grid) { FGrid.FRows->HoldChanges(); }
 

@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TGridHeaderStrip;
@@ -90,6 +92,13 @@ public:
     // The row's real name, escaped as skarvello-cli list prints it, where it is not what the
     // file-name cell shows; empty where it is.
     QString RealNameTip(int Row) const;
+    // A line about the row's file (its boot chip, say) that the file-name cell's tooltip and
+    // description add. Note is asked for a row when that is first wanted after the row's file
+    // was set, never by a rebuild; an empty line adds nothing.
+    void SetRowNote(std::function<QString(int Row)> Note);
+    // The file-name cell's description: the real name where it is hidden, and the row's note,
+    // one a line.
+    QString NameDescription(int Row) const;
 
     int rowCount() const;
     int columnCount() const;
@@ -143,6 +152,10 @@ private:
     TGridRows* FRows;
     TGridHeaderStrip* FHeader;
     int FFixedRows = 1;
+    std::function<QString(int Row)> FRowNote;
+    // Only the rows asked about, of a catalogue that may hold a hundred thousand.
+    mutable std::unordered_map<int, QString> FNotes;
+    QString RowNote(int Row) const;
     void PlaceHeader();
     void KeepOneRowSelected();
     void KeepTopRowWhole();

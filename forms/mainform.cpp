@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/exceptions.h"
+#include "catalogue/bootcheck.h"
+#include "catalogue/filelist.h"
 #include "framework/application.h"
 #include "controls/bevel.h"
 #include "controls/browseaccessible.h"
@@ -95,6 +98,7 @@ void TFMain::LinkBrowsingControls()
         DirectoryListBox1Change();
     };
     FileListBox1->OnChange = [this] { FileListBox1Change(); };
+    StringGrid1->SetRowNote([this](int Row) { return BootNote(Row); });
 }
 
 void TFMain::ConnectHandlers()
@@ -136,6 +140,22 @@ void TFMain::NameForAssistiveTools()
 std::string TFMain::DirectoryPrefix() const { return ::DirectoryPrefix(FileListBox1->Directory()); }
 
 std::string TFMain::Directory() const { return FileListBox1->Directory(); }
+
+// Read when a tooltip first asks, not by the rebuild, which would read a megabyte more of each
+// image for rows nobody looks at.
+QString TFMain::BootNote(int Row) const
+{
+    const std::string Name = StringGrid1->RowFileName(Row);
+    if (Name.empty()) return {};
+    const std::string Listed = Directory();
+    try {
+        const TOpenDirectory Opened(Listed.empty() ? std::string(".") : Listed);
+        TBootChecker Checker;
+        return QString::fromStdString(BootText(Checker.Check(Opened.Fd(), Name)));
+    } catch (const EInOutError&) {
+        return {};
+    }
+}
 
 void TFMain::ReadFileInformation()
 {

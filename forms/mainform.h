@@ -124,4 +124,6 @@ private:
     void WatchMenuSurfaces();
     // The names a screen reader gives the controls that show no caption of their own.
     void NameForAssistiveTools();
+    // What the file-name tooltip adds about the row's image: its boot chip and checksum.
+    QString BootNote(int Row) const;
 };

@@ -13,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "forms/prefs.h"
 #include "controls/theme.h"
 #include "forms/windowset.h"
+#include "testsupport/bootsamples.h"
 #include "testsupport/images.h"
 #include "testsupport/received.h"
 #include "testsupport/scratchdir.h"
@@ -93,6 +95,17 @@ QStringList Column(TStringGrid* Grid, int Col)
     QStringList Out;
     for (int R = 1; R < Grid->rowCount(); ++R) Out << Grid->Cell(Col, R);
     return Out;
+}
+
+// The bytes this process has read so far, as the kernel counts them.
+long BytesRead()
+{
+    std::ifstream Io("/proc/self/io");
+    std::string Field;
+    long Value = -1;
+    while (Io >> Field >> Value)
+        if (Field == "rchar:") return Value;
+    return -1;
 }
 
 void Choose(QComboBox* Box, int Index)
@@ -956,7 +969,8 @@ private slots:
                  Grid->child(1));
         // The real name, where the capitals hide it.
         const int Latin = int(Column(G, 1).indexOf("LATIN NAME          "));
-        QCOMPARE(Table->cellAt(Latin, 0)->text(QAccessible::Description), QString("\\xE9t\\xE9.v64"));
+        QCOMPARE(Table->cellAt(Latin, 0)->text(QAccessible::Description),
+                 QString("\\xE9t\\xE9.v64\nBoot chip unknown"));
 
         // The selection is the grid's row, either way.
         G->selectRow(2);
@@ -977,6 +991,72 @@ private slots:
                  G->ShownText(G->rowCount() - 1, 0));
         Choose(FMain->FilterComboBox1, 0);
         QVERIFY(!Table->cellAt(Table->rowCount(), 0));
+    }
+
+    // The file name's tooltip and description tell an image's boot chip and whether its
+    // checksum words are right, read when a tooltip first asks for the row and then kept: the
+    // rebuild reads no more than before.
+    void fileNameTipTellsTheBootChipAndChecksum()
+    {
+        const struct {
+            std::string Name;
+            std::vector<std::uint8_t> Content;
+            QString Tip; // as read; empty for none
+        } Cases[] = {
+            {"UPPER.V64", BootSampleImage(TByteOrder::Unit, BootSamples[2], true),
+             "Boot chip 6102, checksum right"},
+            {"wrong.v64", BootSampleImage(TByteOrder::Little, BootSamples[5], false),
+             "wrong.v64\nBoot chip 6106, checksum wrong"},
+            {"UNKNOWN.V64", MakeBootImage(TByteOrder::Unit, 1, {}, BootSampleSize, 9), "Boot chip unknown"},
+            {"TEXT.V64", Bytes("plain text, no image at all........................."), ""},
+        };
+        for (const auto& C : Cases) Dir.Write(C.Name, C.Content);
+        TStringGrid* G = FMain->StringGrid1;
+        const long BeforeRebuild = BytesRead();
+        FMain->Refresh();
+        QVERIFY(BytesRead() - BeforeRebuild < 256 * 1024);
+
+        auto Tip = [&](const std::string& Name) {
+            int Row = 1;
+            while (Row < G->rowCount() && G->RowFileName(Row) != Name) ++Row;
+            G->scrollTo(G->model()->index(Row, 0));
+            const QPoint P = G->visualRect(G->model()->index(Row, 0)).center();
+            QHelpEvent E(QEvent::ToolTip, P, G->viewport()->mapToGlobal(P));
+            QApplication::sendEvent(G->viewport(), &E);
+            // A tip that was up stays a moment after the next row has none; the grid then
+            // leaves the event to others.
+            const QString Text = E.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+            return std::pair(Row, Text);
+        };
+        QAccessibleTableInterface* Table = QAccessible::queryAccessibleInterface(G)->tableInterface();
+        for (const auto& C : Cases) {
+            const long Before = BytesRead();
+            const auto [Row, Text] = Tip(C.Name);
+            QVERIFY2(Text == C.Tip, (C.Name + ": " + Text.toStdString()).c_str());
+            QCOMPARE(Table->cellAt(Row - 1, 0)->text(QAccessible::Description), C.Tip);
+            // Asked again, the row's answer is kept.
+            const long Between = BytesRead();
+            QCOMPARE(Tip(C.Name).second, C.Tip);
+            QVERIFY2(BytesRead() - Between < 64 * 1024, C.Name.c_str());
+            if (C.Content.size() == BootSampleSize)
+                QVERIFY2(Between - Before >= long(BootSampleSize) - 0x40, C.Name.c_str());
+        }
+
+        // A pointer resting on the row brings the tooltip up, as a user sees it.
+        std::filesystem::resize_file(Dir.File("UPPER.V64"), 0x1000);
+        FMain->Refresh();
+        int Upper = 1;
+        while (G->RowFileName(Upper) != "UPPER.V64") ++Upper;
+        G->scrollTo(G->model()->index(Upper, 0));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(G->viewport(), G->visualRect(G->model()->index(Upper, 0)).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("Boot chip 6102, too short to check"));
+        QToolTip::hideText();
+
+        for (const auto& C : Cases) std::filesystem::remove(Dir.File(C.Name));
+        FMain->Refresh();
     }
 
     void progressHandlerTexts()
