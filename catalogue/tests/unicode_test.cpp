@@ -20,6 +20,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,11 +103,29 @@ bool KnownToTables(char32_t C)
     return static_cast<int>(QChar::unicodeVersion(C)) <= OrderTables::QtUnicodeVersion;
 }
 
+// Unicode 15.1 gave three older characters the simple case folding they lacked. The tables fold
+// as their own version does, so there alone they and a Qt on the other side of 15.1 differ.
+constexpr int Unicode15_1 = 26; // QChar::Unicode_15_1, which Debian 12's Qt does not name yet
+constexpr std::pair<char32_t, char32_t> FoldsSince15_1[] = {{0x1FD3, 0x0390}, {0x1FE3, 0x03B0}, {0xFB05, 0xFB06}};
+
+// Qt's simple case folding of C, as of the tables' Unicode version.
+char32_t QtFoldedAsTables(char32_t C)
+{
+    const char32_t Folded = QChar::toCaseFolded(C);
+    const bool QtHas = static_cast<int>(QChar::currentUnicodeVersion()) >= Unicode15_1;
+    const bool TablesHave = OrderTables::QtUnicodeVersion >= Unicode15_1;
+    if (QtHas == TablesHave) return Folded;
+    for (const auto& [Code, Since] : FoldsSince15_1)
+        if (C == Code && Folded == (QtHas ? Since : Code)) return TablesHave ? Since : Code;
+    return Folded;
+}
+
 TEST(UnicodeTables, EveryCodePointAsQtHasIt)
 {
     for (char32_t C = 0; C <= 0x10FFFF; ++C) {
         if (!KnownToTables(C)) continue;
-        ASSERT_EQ(SimpleCaseFolded(C), QChar::toCaseFolded(C)) << std::hex << static_cast<unsigned>(C);
+        const char32_t Folded = QtFoldedAsTables(C);
+        ASSERT_EQ(SimpleCaseFolded(C), Folded) << std::hex << static_cast<unsigned>(C);
         ASSERT_EQ(CombiningClass(C), QChar::combiningClass(C)) << std::hex << static_cast<unsigned>(C);
         const bool Mark = C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing;
         ASSERT_EQ(IsNonSpacingMark(C), Mark) << std::hex << static_cast<unsigned>(C);
@@ -121,7 +140,8 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
         ASSERT_EQ(TerminalColumns(C) == 0, Drawn || Jamo) << std::hex << static_cast<unsigned>(C);
         if (C >= 0xD800 && C <= 0xDFFF) continue; // no character of a decoded name
         const QString Alone = TextOf(C);
-        ASSERT_EQ(ToQString(CaseFolded(Units(Alone))), Alone.toCaseFolded())
+        ASSERT_EQ(ToQString(CaseFolded(Units(Alone))),
+                  Folded == QChar::toCaseFolded(C) ? Alone.toCaseFolded() : TextOf(Folded))
             << std::hex << static_cast<unsigned>(C);
         ASSERT_EQ(CanonicalDecomposition(std::u32string(1, C)),
                   Codes(Alone.normalized(QString::NormalizationForm_D)))
