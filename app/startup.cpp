@@ -4,9 +4,13 @@
 #include "base/escape.h"
 #include "device/simoptiontable.h"
 
+#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,19 +47,25 @@ std::string Shown(const std::string& Name)
     return Quoted;
 }
 
-// Whether every plug-in a platform setting ("xcb", "xcb:option", "wayland;xcb") names is
-// the X11 one: then nothing but an X server can show the windows.
-bool OnlyX11(const std::string& Platform)
+enum class TPlugin { X11, Wayland, Other };
+
+// The plug-ins a platform setting names ("xcb", "xcb:option", "wayland;xcb"), in the order Qt
+// tries them.
+std::vector<TPlugin> PluginsOf(const std::string& Platform)
 {
+    std::vector<TPlugin> Plugins;
     std::size_t Start = 0;
     while (Start <= Platform.size()) {
         std::size_t End = Platform.find(';', Start);
         if (End == std::string::npos) End = Platform.size();
         const std::string Entry = Platform.substr(Start, End - Start);
-        if (Entry.substr(0, Entry.find(':')) != "xcb") return false;
+        const std::string Name = Entry.substr(0, Entry.find(':'));
+        Plugins.push_back(Name == "xcb"                       ? TPlugin::X11
+                          : Name.compare(0, 7, "wayland") == 0 ? TPlugin::Wayland
+                                                                : TPlugin::Other);
         Start = End + 1;
     }
-    return true;
+    return Plugins;
 }
 
 const char* const WithoutADisplay = "or use skarvello-cli for work without a display";
@@ -112,8 +122,33 @@ TDisplayEnv DisplayEnvironment()
     return {Get("DISPLAY"), Get("WAYLAND_DISPLAY"), Get("XDG_SESSION_TYPE"), Get("QT_QPA_PLATFORM")};
 }
 
-TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env,
-                         const std::function<bool(const std::string& Display)>& XServerAnswers)
+namespace {
+
+std::string NoXServer(const std::string& XDisplay, bool PlatformAsked)
+{
+    if (XDisplay.empty())
+        return std::string("no display to show the windows on (") +
+               (PlatformAsked ? "DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set") +
+               "); name an X display with -display, " + WithoutADisplay;
+    return "cannot open the X display " + Shown(XDisplay) +
+           ": no X server answers there, or it refused the connection; name another with -display, " +
+           WithoutADisplay;
+}
+
+std::string NoCompositor(const std::string& WaylandDisplay, bool XTried, const std::string& XDisplay)
+{
+    // libwayland's own default, which Qt's plug-in takes too.
+    const std::string Name = WaylandDisplay.empty() ? "wayland-0" : WaylandDisplay;
+    std::string Line = "no Wayland compositor answers at " + Shown(Name);
+    if (XTried)
+        Line += XDisplay.empty() ? " and DISPLAY is not set" : " and no X server at " + Shown(XDisplay);
+    return Line + "; start a compositor, or run with -platform xcb and name an X display with -display, " +
+           WithoutADisplay;
+}
+
+} // namespace
+
+TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env, const TDisplayProbes& Probes)
 {
     TDisplayPlan Plan;
     std::string Platform = Args.Text("platform").value_or("");
@@ -122,33 +157,38 @@ TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env,
     if (XDisplay.empty()) XDisplay = Env.Display;
     const bool Wayland = !Env.WaylandDisplay.empty() || Env.SessionType == "wayland";
 
-    if (!Platform.empty() && !OnlyX11(Platform)) return Plan;
-    if (Platform.empty() && Wayland) {
-        // A Wayland compositor places every top-level window itself, so the command menu
-        // would not open beside "DD" and nothing would be centred: the windows go to the
-        // session's X server (XWayland).
-        if (XDisplay.empty()) {
-            Plan.Refusal = std::string("this Wayland session has no X server (DISPLAY is not set), and the "
-                                       "program places its own windows, which Wayland does not allow; start "
-                                       "XWayland or name an X display with -display, run with -platform "
-                                       "wayland to let the compositor place the windows, ") +
-                           WithoutADisplay;
-            return Plan;
+    if (Platform.empty()) {
+        if (Wayland) {
+            // A Wayland compositor places every top-level window itself, so the command menu
+            // would not open beside "DD" and nothing would be centred: the windows go to the
+            // session's X server (XWayland).
+            if (XDisplay.empty()) {
+                Plan.Refusal = std::string("this Wayland session has no X server (DISPLAY is not set), and the "
+                                           "program places its own windows, which Wayland does not allow; start "
+                                           "XWayland or name an X display with -display, run with -platform "
+                                           "wayland to let the compositor place the windows, ") +
+                               WithoutADisplay;
+                return Plan;
+            }
+            Plan.Platform = "xcb";
         }
-        Plan.Platform = "xcb";
-    }
-    if (XDisplay.empty()) {
-        Plan.Refusal = std::string("no display to show the windows on (") +
-                       (Platform.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
-                                         : "DISPLAY is not set") +
-                       "); name an X display with -display, " + WithoutADisplay;
+        if (XDisplay.empty() || !Probes.XServer(XDisplay)) Plan.Refusal = NoXServer(XDisplay, false);
         return Plan;
     }
-    if (!XServerAnswers(XDisplay))
-        Plan.Refusal = "cannot open the X display " + Shown(XDisplay) +
-                       ": no X server answers there, or it refused the connection; name another with "
-                       "-display, " +
-                       WithoutADisplay;
+
+    // Qt tries the plug-ins in turn and aborts when none starts. One that needs no display
+    // server (offscreen, vnc, a framebuffer) is taken at its word.
+    const std::vector<TPlugin> Plugins = PluginsOf(Platform);
+    if (std::find(Plugins.begin(), Plugins.end(), TPlugin::Other) != Plugins.end()) return Plan;
+    bool XTried = false, WaylandTried = false;
+    for (const TPlugin Plugin : Plugins) {
+        if (Plugin == TPlugin::X11 && !std::exchange(XTried, true) && !XDisplay.empty() && Probes.XServer(XDisplay))
+            return Plan;
+        if (Plugin == TPlugin::Wayland && !std::exchange(WaylandTried, true) &&
+            Probes.Compositor(Env.WaylandDisplay))
+            return Plan;
+    }
+    Plan.Refusal = WaylandTried ? NoCompositor(Env.WaylandDisplay, XTried, XDisplay) : NoXServer(XDisplay, true);
     return Plan;
 }
 
@@ -165,9 +205,20 @@ bool XServerAnswers(const std::string& Display)
     return xcb_connection_has_error(Connection) == 0;
 }
 
+bool CompositorAnswers(const std::string& WaylandDisplay)
+{
+    // A socket handed down in WAYLAND_SOCKET is for Qt's plug-in alone: libwayland would take
+    // it over here and leave the plug-in none.
+    if (std::getenv("WAYLAND_SOCKET") != nullptr) return true;
+    wl_display* Display = wl_display_connect(WaylandDisplay.empty() ? nullptr : WaylandDisplay.c_str());
+    if (Display == nullptr) return false;
+    wl_display_disconnect(Display);
+    return true;
+}
+
 std::optional<std::string> PrepareDisplay(const TParsedArgs& Args)
 {
-    const TDisplayPlan Plan = PlanDisplay(Args, DisplayEnvironment(), XServerAnswers);
+    const TDisplayPlan Plan = PlanDisplay(Args, DisplayEnvironment(), {XServerAnswers, CompositorAnswers});
     if (!Plan.Refusal.empty()) return Plan.Refusal;
     if (!Plan.Platform.empty()) ::setenv("QT_QPA_PLATFORM", Plan.Platform.c_str(), 1);
     return std::nullopt;

@@ -38,14 +38,20 @@ struct TDisplayPlan {
     std::string Platform;
 };
 
-// Qt aborts when its platform plug-in finds no display, so that is found out first: with the
-// X11 plug-in, whether the X display (-display, else DISPLAY) answers, asked through
-// XServerAnswers. A platform of the user's own (-platform, QT_QPA_PLATFORM) is used as given.
-TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env,
-                         const std::function<bool(const std::string& Display)>& XServerAnswers);
+struct TDisplayProbes {
+    std::function<bool(const std::string& XDisplay)> XServer;
+    std::function<bool(const std::string& WaylandDisplay)> Compositor; // empty: libwayland's default
+};
+
+// Qt aborts when its platform plug-in finds no display, so that is found out first: whether
+// the X display (-display, else DISPLAY) or the Wayland compositor (WAYLAND_DISPLAY) that the
+// platform's plug-ins (-platform, else QT_QPA_PLATFORM, else X11) would use answers.
+TDisplayPlan PlanDisplay(const TParsedArgs& Args, const TDisplayEnv& Env, const TDisplayProbes& Probes);
 
 // Whether an X server takes a connection at Display, as Qt's X11 plug-in would open it.
 bool XServerAnswers(const std::string& Display);
+// Whether a Wayland compositor takes a connection at WaylandDisplay, as Qt's plug-in would.
+bool CompositorAnswers(const std::string& WaylandDisplay);
 
 // PlanDisplay on this session: sets the platform it chose, and gives the refusal, if any.
 std::optional<std::string> PrepareDisplay(const TParsedArgs& Args);

@@ -52,6 +52,7 @@ build=(
   libcap-ng-dev
   zlib1g-dev
   libxcb1-dev
+  libwayland-dev
   "$liberation"
   fonts-dejavu-core
 )

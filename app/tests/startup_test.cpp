@@ -118,40 +118,61 @@ TEST(Startup, EverySimulationOptionReachesTheDeliveryHelper)
 // Where the windows go, decided before Qt would abort without a display.
 TEST(Startup, TheWindowsGoWhereADisplayAnswersOrTheProgramSaysWhy)
 {
-    const std::string Live = ":4"; // the one X display that answers
+    const std::string Live = ":4";           // the one X display that answers
+    const std::string LiveWayland = "wl-up"; // the one compositor that answers
     struct TCase {
         const char* Name;
         TDisplayEnv Env;
         std::vector<std::string> Args;
         std::string Platform; // set for Qt; empty: Qt's own choice
         const char* Refusal;  // a part of the line; nullptr: it runs
-        std::string Tried;    // the display asked about; empty: none
+        std::string Tried;    // the displays asked about, in order
     };
     const TCase Cases[] = {
         {"no display at all", {}, {}, "", "neither DISPLAY nor WAYLAND_DISPLAY is set", ""},
-        {"a dead DISPLAY", {":9", "", "", ""}, {}, "", "cannot open the X display \":9\"", ":9"},
-        {"a live DISPLAY", {Live, "", "", ""}, {}, "", nullptr, Live},
-        {"-display over a dead DISPLAY", {":9", "", "", ""}, {"-display", Live}, "", nullptr, Live},
-        {"Wayland with -display", {"", "wayland-0", "wayland", ""}, {"-display", Live}, "xcb", nullptr, Live},
-        {"Wayland with -platform", {"", "wayland-0", "wayland", ""}, {"-platform", "wayland"}, "", nullptr, ""},
-        {"Wayland with QT_QPA_PLATFORM", {"", "wayland-0", "", "offscreen"}, {}, "", nullptr, ""},
-        {"Wayland with XWayland", {Live, "wayland-0", "", ""}, {}, "xcb", nullptr, Live},
+        {"a dead DISPLAY", {":9", "", "", ""}, {}, "", "cannot open the X display \":9\"", "x:9 "},
+        {"a live DISPLAY", {Live, "", "", ""}, {}, "", nullptr, "x:4 "},
+        {"-display over a dead DISPLAY", {":9", "", "", ""}, {"-display", Live}, "", nullptr, "x:4 "},
+        {"Wayland with -display", {"", "wayland-0", "wayland", ""}, {"-display", Live}, "xcb", nullptr, "x:4 "},
+        {"Wayland with QT_QPA_PLATFORM offscreen", {"", "wayland-0", "", "offscreen"}, {}, "", nullptr, ""},
+        {"Wayland with XWayland", {Live, "wayland-0", "", ""}, {}, "xcb", nullptr, "x:4 "},
         {"Wayland without X", {"", "wayland-0", "", ""}, {}, "", "Wayland session has no X server", ""},
         {"a Wayland session by its type", {"", "", "wayland", ""}, {}, "", "Wayland session has no X server", ""},
-        {"Wayland with a dead X", {":9", "wayland-0", "", ""}, {}, "xcb", "cannot open the X display", ":9"},
+        {"Wayland with a dead X", {":9", "wayland-0", "", ""}, {}, "xcb", "cannot open the X display", "x:9 "},
         {"-platform xcb without DISPLAY", {"", "wayland-0", "", ""}, {"-platform", "xcb"}, "", "DISPLAY is not set", ""},
-        {"QT_QPA_PLATFORM xcb, dead", {":9", "", "", "xcb:nograb"}, {}, "", "cannot open", ":9"},
+        {"QT_QPA_PLATFORM xcb, dead", {":9", "", "", "xcb:nograb"}, {}, "", "cannot open", "x:9 "},
+        {"-platform xcb over QT_QPA_PLATFORM wayland", {Live, LiveWayland, "", "wayland"}, {"-platform", "xcb"}, "", nullptr, "x:4 "},
         {"-platform offscreen, no display", {}, {"-platform", "offscreen"}, "", nullptr, ""},
         {"a fallback list", {}, {"-platform", "xcb;offscreen"}, "", nullptr, ""},
-        {"controls in the name", {"\x1b[2J", "", "", ""}, {}, "", "\"\\x1B[2J\"", "\x1b[2J"},
+        {"controls in the name", {"\x1b[2J", "", "", ""}, {}, "", "\"\\x1B[2J\"", "x\x1b[2J "},
+        // Asked for Wayland, Qt's plug-in finds the compositor or aborts, whatever DISPLAY says.
+        {"-platform wayland, a compositor", {"", LiveWayland, "", ""}, {"-platform", "wayland"}, "", nullptr, "wwl-up "},
+        {"-platform wayland, none", {Live, "wl-gone", "wayland", ""}, {"-platform", "wayland"}, "",
+         "no Wayland compositor answers at \"wl-gone\"", "wwl-gone "},
+        {"QT_QPA_PLATFORM wayland, no WAYLAND_DISPLAY", {Live, "", "", "wayland"}, {}, "",
+         "no Wayland compositor answers at \"wayland-0\"", "w "},
+        {"QT_QPA_PLATFORM wayland, a dead DISPLAY", {":9", "", "", "wayland"}, {}, "", "at \"wayland-0\";", "w "},
+        {"-platform wayland-egl over xcb", {Live, "", "", "xcb"}, {"-platform", "wayland-egl"}, "",
+         "no Wayland compositor", "w "},
+        {"-platform wayland over offscreen", {"", "wl-gone", "", "offscreen"}, {"-platform", "wayland"}, "",
+         "no Wayland compositor", "wwl-gone "},
+        {"wayland;xcb, X answers", {Live, "wl-gone", "", "wayland;xcb"}, {}, "", nullptr, "wwl-gone x:4 "},
+        {"wayland;xcb, neither", {":9", "wl-gone", "", "wayland;xcb"}, {}, "",
+         "at \"wl-gone\" and no X server at \":9\"", "wwl-gone x:9 "},
+        {"xcb;wayland, no DISPLAY", {"", "wl-gone", "", "xcb;wayland"}, {}, "", "and DISPLAY is not set", "wwl-gone "},
+        {"wayland;offscreen", {"", "wl-gone", "", "wayland;offscreen"}, {}, "", nullptr, ""},
     };
     for (const TCase& C : Cases) {
         std::string Tried;
-        const TDisplayPlan P = PlanDisplay(SkarvelloCommandLine().Parse(C.Args), C.Env, [&](const std::string& D) {
-            EXPECT_TRUE(Tried.empty()) << C.Name;
-            Tried = D;
-            return D == Live;
-        });
+        const TDisplayProbes Probes{[&](const std::string& D) {
+                                        Tried += "x" + D + " ";
+                                        return D == Live;
+                                    },
+                                    [&](const std::string& D) {
+                                        Tried += "w" + D + " ";
+                                        return D == LiveWayland;
+                                    }};
+        const TDisplayPlan P = PlanDisplay(SkarvelloCommandLine().Parse(C.Args), C.Env, Probes);
         EXPECT_EQ(Tried, C.Tried) << C.Name;
         EXPECT_EQ(P.Platform, C.Platform) << C.Name;
         if (!C.Refusal) {
@@ -170,6 +191,7 @@ TEST(Startup, ADisplayWithoutAnXServerDoesNotAnswer)
 {
     EXPECT_FALSE(XServerAnswers(":65000"));
     EXPECT_FALSE(XServerAnswers("no such display"));
+    EXPECT_FALSE(CompositorAnswers("/nonexistent/wayland-skarvello-test"));
 }
 
 } // namespace
