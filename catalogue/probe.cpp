@@ -12,17 +12,16 @@ QString FromAscii(std::string_view Text)
     return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TRowTexts Texts,
-                      TNameOrders Orders)
+TCatalogueRow ProbeAt(int DirFd, const std::string& Name, const std::string& ListedName, TNameOrders Orders)
 {
     const TImageFacts Facts = ProbeImage(DirFd, Name, Orders);
-    if (Facts.ErrorCode != 0) return ErrorRow(ListedName, Facts.ErrorCode, Texts);
+    if (Facts.ErrorCode != 0) return ErrorRow(ListedName, Facts.ErrorCode);
     TCatalogueRow Row;
     Row.BitsText = FromAscii(BitsText(Facts.Size));
     Row.GameNameText = Facts.Named ? Cp1252UpperText(std::string_view(Facts.GameName, GameNameLength))
                                    : FromAscii(IllegalNameText);
     Row.Order = Facts.Order;
-    if (Texts == TRowTexts::All) Row.FileNameText = ListedNameText(ListedName);
+    Row.FileNameText = ListedNameText(ListedName);
     return Row;
 }
 
@@ -47,29 +46,21 @@ QString Cp1252UpperText(std::string_view Bytes)
     return Text;
 }
 
-QString TrimSystemMessage(const QString& Message)
-{
-    const std::u16string_view Units(reinterpret_cast<const char16_t*>(Message.utf16()),
-                                    static_cast<std::size_t>(Message.size()));
-    return Message.left(static_cast<qsizetype>(TrimmedMessageLength(Units)));
-}
-
-TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts)
+TCatalogueRow ErrorRow(const std::string& ListedName, int Code)
 {
     TCatalogueRow Row;
-    if (Texts == TRowTexts::All) Row.FileNameText = ListedNameText(ListedName);
-    Row.Error = true;
+    Row.FileNameText = ListedNameText(ListedName);
     Row.GameNameText = QString::fromUtf8(ErrorText(Code));
     Row.BitsText = FromAscii(UnreadBitsText);
     return Row;
 }
 
-TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts, TNameOrders Orders)
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TNameOrders Orders)
 {
-    return ProbeAt(DirFd, ListedName, ListedName, Texts, Orders);
+    return ProbeAt(DirFd, ListedName, ListedName, Orders);
 }
 
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix)
 {
-    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName, TRowTexts::All, TNameOrders::UnitOnly);
+    return ProbeAt(AT_FDCWD, DirectoryPrefix + ListedName, ListedName, TNameOrders::UnitOnly);
 }

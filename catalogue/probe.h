@@ -15,23 +15,17 @@ struct TCatalogueRow {
     QString BitsText;
     // From the first four bytes; Other for a file too short for them and for an error row.
     TByteOrder Order = TByteOrder::Other;
-    // The file could not be read: the texts are ErrorRow's.
-    bool Error = false;
 };
-
-// The window shows all three texts; a caller that prints the real name has no use for the capitals.
-enum class TRowTexts { All, WithoutFileName };
 
 // ListedName: the file's real name as listed (raw bytes, no directory).
 // DirectoryPrefix: the directory ending in exactly one '/'. Never throws for I/O errors:
 // they show in the row.
 TCatalogueRow ProbeImageFile(const std::string& ListedName, const std::string& DirectoryPrefix);
 // The same with ListedName opened relative to the open directory DirFd.
-TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TRowTexts Texts = TRowTexts::All,
-                             TNameOrders Orders = TNameOrders::UnitOnly);
+TCatalogueRow ProbeImageFile(int DirFd, const std::string& ListedName, TNameOrders Orders = TNameOrders::UnitOnly);
 
 // The row of a file that could not be probed, for the system's error code Code.
-TCatalogueRow ErrorRow(const std::string& ListedName, int Code, TRowTexts Texts = TRowTexts::All);
+TCatalogueRow ErrorRow(const std::string& ListedName, int Code);
 
 // The one way a raw file name is shown: valid UTF-8 decoded, every byte that is not part of a
 // valid sequence, and every format character (Unicode's general category Cf), as U+FFFD.
@@ -44,5 +38,3 @@ QString ListedNameText(const std::string& ListedName);
 // Every byte gives exactly one character; NUL stays NUL.
 QString Cp1252UpperText(std::string_view Bytes);
 
-// The system's message text with trailing blanks, control characters and full stops removed.
-QString TrimSystemMessage(const QString& Message);

@@ -78,7 +78,6 @@ void StartGrid(TCatalogueView& View, int Count)
     View.SetCell(1, 1, QString());
     View.SetCell(2, 1, QString());
     View.SetRowFileName(1, std::string());
-    View.SetRowError(1, false);
 
     if (Count == 0) View.SetRowCount(2);
     View.SetFixedRows(1);
@@ -133,7 +132,6 @@ void ShowRow(TCatalogueView& View, int R, const TCatalogueRow& Row, const std::s
     View.SetCell(1, R, Row.GameNameText);
     View.SetCell(2, R, Row.BitsText);
     View.SetRowFileName(R, Name);
-    View.SetRowError(R, Row.Error);
 }
 
 } // namespace
@@ -160,7 +158,7 @@ void ReadFileInformation(TCatalogueView& View, const std::string& Directory,
     for (State.i = 0; State.i <= State.lastIndex; ++State.i) {
         ShowFileProgress(View, State, Scaled);
         const std::string& Name = Names[static_cast<std::size_t>(State.i)];
-        const TCatalogueRow Row = Opened ? ProbeImageFile(Opened->Fd(), Name, TRowTexts::All, Orders)
+        const TCatalogueRow Row = Opened ? ProbeImageFile(Opened->Fd(), Name, Orders)
                                          : ErrorRow(Name, DirectoryError);
         ShowRow(View, static_cast<int>(State.i) + 1, Row, Name);
     }

@@ -29,8 +29,6 @@ public:
     virtual void SetCell(int Col, int Row, const QString& Text) = 0;
     // The real name (raw bytes) of the file that a row shows; empty for no file.
     virtual void SetRowFileName(int Row, const std::string& RealName) = 0;
-    // Whether the row's file could not be read (its texts are the error row's).
-    virtual void SetRowError(int Row, bool Error) = 0;
     // The local wall-clock time's seconds field, 0 to 59.
     virtual int ClockSeconds() = 0;
 };

@@ -74,13 +74,6 @@ void TPanel::SetColor(const QColor& Color)
     update();
 }
 
-QRect TPanel::Interior() const
-{
-    const int Inset =
-        (FOuter != bvNone ? FBevelWidth : 0) + FBorderWidth + (FInner != bvNone ? FBevelWidth : 0);
-    return rect().adjusted(Inset, Inset, -Inset, -Inset);
-}
-
 void TPanel::paintEvent(QPaintEvent*)
 {
     QPainter P(this);

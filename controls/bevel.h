@@ -37,8 +37,6 @@ public:
            int BorderWidth = 0);
     void SetColor(const QColor& Color);
     QColor Color() const { return FColor; }
-    // The rectangle inside the bevels and the border, where child controls go.
-    QRect Interior() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -89,14 +89,6 @@ void* TGridRows::TStore::Take(std::size_t Bytes)
     return Taken;
 }
 
-void TGridRows::TStore::Clear()
-{
-    FBlocks.clear();
-    FBlocks.shrink_to_fit();
-    FNext = nullptr;
-    FFree = 0;
-}
-
 void TGridRows::TStore::Swap(TStore& Other) noexcept
 {
     FBlocks.swap(Other.FBlocks);
@@ -224,12 +216,6 @@ void TGridRows::SetRealName(int Row, const std::string& Name)
     Place(R.Name, R.NameSize, Name.data(), Name.size());
 }
 
-bool TGridRows::Error(int Row) const { return Valid(Row) && FRows[std::size_t(Row)].Error; }
-
-void TGridRows::SetError(int Row, bool Error)
-{
-    if (Valid(Row)) FRows[std::size_t(Row)].Error = Error;
-}
 
 // ---- the grid
 
@@ -511,7 +497,6 @@ QString TStringGrid::Cell(int Col, int Row) const { return FRows->Text(Row, Col)
 
 std::string TStringGrid::RowFileName(int Row) const { return FRows->RealName(Row); }
 
-bool TStringGrid::RowError(int Row) const { return FRows->Error(Row); }
 
 int TStringGrid::rowCount() const { return FRows->rowCount(); }
 
@@ -576,7 +561,6 @@ TStringGrid::TFill::TFill(TStringGrid& Grid) : FGrid(Grid) { FGrid.FRows->HoldCh
 
 TStringGrid::TFill::~TFill() { FGrid.FRows->ReleaseChanges(); }
 
-void TStringGrid::SetRowError(int Row, bool Error) { FRows->SetError(Row, Error); }
 
 void TStringGrid::SetDefaultRowHeight(int Height)
 {

@@ -36,8 +36,6 @@ public:
     void SetText(int Row, int Col, const QString& Text);
     std::string RealName(int Row) const;
     void SetRealName(int Row, const std::string& Name);
-    bool Error(int Row) const;
-    void SetError(int Row, bool Error);
     // Between the two, texts set are told to the views once, at the end, as one change of the
     // rows they were set in, instead of one change each.
     void HoldChanges();
@@ -49,13 +47,11 @@ private:
         char* Name = nullptr;
         std::uint32_t CellSizes[Columns] = {};
         std::uint32_t NameSize = 0;
-        bool Error = false;
     };
-    // Grows by whole blocks; nothing is freed until the store is emptied.
+    // Grows by whole blocks; nothing is freed until the store is swapped for an empty one.
     class TStore {
     public:
         void* Take(std::size_t Bytes);
-        void Clear();
         void Swap(TStore& Other) noexcept;
 
     private:
@@ -88,7 +84,6 @@ public:
     // The cell's text as drawn: a game name's NUL characters as blanks.
     QString ShownText(int Row, int Col) const;
     std::string RowFileName(int Row) const; // real name of the file the row shows
-    bool RowError(int Row) const;           // the row's file could not be read
     // The row's real name, escaped as skarvello-cli list prints it, where it is not what the
     // file-name cell shows; empty where it is.
     QString RealNameTip(int Row) const;
@@ -115,7 +110,6 @@ public:
     int FixedRows() const { return FFixedRows; }
     void SetCell(int Col, int Row, const QString& Text);
     void SetRowFileName(int Row, const std::string& RealName);
-    void SetRowError(int Row, bool Error);
     // While a fill lasts, the cells set in it are shown and announced once, when it ends: a
     // rebuild sets every cell of a long catalogue while the grid is not painted.
     class TFill {

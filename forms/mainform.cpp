@@ -380,6 +380,5 @@ void TFMain::SetRowFileName(int Row, const std::string& RealName)
     StringGrid1->SetRowFileName(Row, RealName);
 }
 
-void TFMain::SetRowError(int Row, bool Error) { StringGrid1->SetRowError(Row, Error); }
 
 int TFMain::ClockSeconds() { return LocalClockSeconds(); }

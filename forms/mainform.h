@@ -84,7 +84,6 @@ public:
     void SetFixedRows(int Rows) override;
     void SetCell(int Col, int Row, const QString& Text) override;
     void SetRowFileName(int Row, const std::string& RealName) override;
-    void SetRowError(int Row, bool Error) override;
     int ClockSeconds() override;
 
 protected:

@@ -35,7 +35,6 @@ public:
     void SetFixedRows(int) override {}
     void SetCell(int, int, const QString&) override {}
     void SetRowFileName(int, const std::string&) override {}
-    void SetRowError(int, bool) override {}
     int ClockSeconds() override { return LocalClockSeconds(); }
 
 private:

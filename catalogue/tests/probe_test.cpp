@@ -113,7 +113,7 @@ TEST(ProbeName, ConvertedOrdersReadTheNameInTheirOwnOrder)
         SCOPED_TRACE(std::string(ByteOrderName(C.Order)) + " " + std::to_string(C.Size));
         Dir.Write("g.z64", MakeImage(C.Order, "Mixed Case Name     ", C.Size));
         EXPECT_EQ(ProbeImageFile(DirFd, "g.z64").GameNameText, Latin(C.UnitOnly));
-        const TCatalogueRow Row = ProbeImageFile(DirFd, "g.z64", TRowTexts::All, TNameOrders::Converted);
+        const TCatalogueRow Row = ProbeImageFile(DirFd, "g.z64", TNameOrders::Converted);
         EXPECT_EQ(Row.GameNameText, Latin(C.Converted));
         EXPECT_EQ(Row.Order, C.Order);
     }
@@ -265,7 +265,6 @@ TEST(ProbeOrder, FromTheSignatureBytes)
         TCatalogueRow Row = ProbeImageFile("o.z64", Dir.Path() + "/");
         EXPECT_EQ(Row.Order, C.Order);
         EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
-        EXPECT_FALSE(Row.Error);
     }
     // An error row has no order, even when the file's first bytes were read before it failed.
     Dir.MakeDirectory("folder.v64");
@@ -298,34 +297,10 @@ TEST(ProbeErrors, ErrorRowCarriesTheSystemsCodeAndText)
         EXPECT_EQ(Row.FileNameText, ListedNameText(C.Listed));
         EXPECT_EQ(Row.GameNameText, Latin(C.GameName));
         EXPECT_EQ(Row.BitsText, Latin("-- MBIT"));
-        EXPECT_TRUE(Row.Error);
     }
     // The next probe starts afresh.
     const TCatalogueRow Next = ProbeImageFile("present.v64", Dir.Path() + "/");
     EXPECT_EQ(Next.GameNameText, Latin("NAME                "));
-    EXPECT_FALSE(Next.Error);
-}
-
-// Rows without the capitalised name: otherwise the window's texts and flag.
-TEST(ProbeErrors, RowsWithoutTheFileNameTextAreOtherwiseTheSame)
-{
-    TScratchDir Dir;
-    Dir.Write("present.v64", MakeImage(TByteOrder::Unit, "NAME                "));
-    Dir.MakeDirectory("folder.v64");
-    const int DirFd = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(DirFd, 0);
-    for (const char* Name : {"present.v64", "folder.v64", "gone.v64"}) {
-        SCOPED_TRACE(Name);
-        const TCatalogueRow Full = ProbeImageFile(DirFd, Name);
-        const TCatalogueRow Bare = ProbeImageFile(DirFd, Name, TRowTexts::WithoutFileName);
-        EXPECT_EQ(Full.FileNameText, ListedNameText(Name));
-        EXPECT_EQ(Bare.FileNameText, QString());
-        EXPECT_EQ(Bare.GameNameText, Full.GameNameText);
-        EXPECT_EQ(Bare.BitsText, Full.BitsText);
-        EXPECT_EQ(Bare.Order, Full.Order);
-        EXPECT_EQ(Bare.Error, Full.Error);
-    }
-    ::close(DirFd);
 }
 
 TEST(ProbeErrors, UnreadableFile)
@@ -354,7 +329,6 @@ TEST(ProbeErrors, MessageTrimming)
         {" . ", ""},
     };
     for (const auto& C : Cases) {
-        EXPECT_EQ(TrimSystemMessage(Latin(C.In)), Latin(C.Out)) << C.In;
         const std::string_view In(C.In);
         EXPECT_EQ(In.substr(0, TrimmedMessageLength(In)), C.Out) << C.In;
     }
@@ -373,12 +347,8 @@ TEST(ProbeTexts, Utf8TextsAreTheWindowsTexts)
         EXPECT_EQ(QString::fromUtf8(Utf8), Cp1252UpperText(std::string_view(Facts.GameName, GameNameLength)))
             << Byte;
     }
-    for (int Code = 0; Code < 140; ++Code) {
-        const QString Window =
-            QStringLiteral("BAD SHIT (ERROR ") + QString::number(Code) + QStringLiteral(": ") +
-            TrimSystemMessage(QString::fromLocal8Bit(std::strerror(Code))) + QStringLiteral(")");
-        EXPECT_EQ(QString::fromUtf8(ErrorText(Code)), Window) << Code;
-    }
+    for (int Code = 0; Code < 140; ++Code)
+        EXPECT_EQ(ErrorRow("x.v64", Code).GameNameText, QString::fromUtf8(ErrorText(Code))) << Code;
 }
 
 } // namespace

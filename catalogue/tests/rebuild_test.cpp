@@ -32,7 +32,6 @@ public:
     int Max = 100, Position = 100, Rows = 10, Fixed = 1;
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
-    std::map<int, bool> Errors;
     bool ConvertedNames = false; // the rebuild's orders: Converted when set
     std::vector<int> Positions;
 
@@ -50,12 +49,10 @@ public:
         Rows = Value < 1 ? 1 : Value;
         std::erase_if(Cells, [&](const auto& Cell) { return Cell.first.second >= Rows; });
         std::erase_if(RealNames, [&](const auto& Row) { return Row.first >= Rows; });
-        std::erase_if(Errors, [&](const auto& Row) { return Row.first >= Rows; });
     }
     void SetFixedRows(int Value) override { Fixed = Value; }
     void SetCell(int Col, int Row, const QString& Text) override { Cells[{Col, Row}] = Text; }
     void SetRowFileName(int Row, const std::string& RealName) override { RealNames[Row] = RealName; }
-    void SetRowError(int Row, bool Error) override { Errors[Row] = Error; }
     bool StatusBarDue() override { return DueAsked < Due.size() ? Due[DueAsked++] : true; }
     int ClockSeconds() override
     {
@@ -248,8 +245,6 @@ TEST(ReadFileInformation, ErrorRowsInTheMiddleDoNotStopTheRebuild)
     EXPECT_EQ(View.Row(5)[1], Q("BAD SHIT (ERROR 36: File name too long)"));
     EXPECT_EQ(View.Row(6), (std::vector<QString>{Q("E.V64"), Q("LAST                "), Q("0 MBit")}));
     EXPECT_EQ(View.RealNames[3], "c\xFF.v64");
-    EXPECT_EQ(View.Errors,
-              (std::map<int, bool>{{1, false}, {2, true}, {3, false}, {4, true}, {5, true}, {6, false}}));
     EXPECT_EQ(View.Panels[4], Q("6 Files "));
     EXPECT_EQ(View.Panels[2], Q("100 % "));
 }
@@ -269,7 +264,6 @@ TEST(ReadFileInformation, ConvertedImagesShowTheirNamesWhenAskedFor)
         Rebuild(View);
         EXPECT_EQ(View.Row(1)[1], Q(Converted ? "CARTRIDGE ORDER     " : "ILLEGAL NAME"));
         EXPECT_EQ(View.Row(2)[1], Q(Converted ? "WORD ORDER          " : "ILLEGAL NAME"));
-        EXPECT_EQ(View.Errors, (std::map<int, bool>{{1, false}, {2, false}}));
     }
 }
 
