@@ -36,10 +36,6 @@ constexpr const char* KeptVariables[] = {"LANG", "LC_ALL", "LC_CTYPE", "LC_MESSA
 // A report longer than this is cut: the error box shows a sentence or two.
 constexpr std::size_t MaxReport = 64 * 1024;
 
-// Between two looks at the helper's pipes the windows get their turn; short enough that the
-// progress is shown as it comes.
-constexpr int PollMilliseconds = 10;
-
 const char* const ChoiceInWindow = "choose another in Preferences, Printer Options";
 
 class TFd {
@@ -267,7 +263,7 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
     std::array<pollfd, 2> Fds{{{Out.Read.Get(), POLLIN, 0}, {Err.Read.Get(), POLLIN, 0}}};
     char Buf[8192];
     while (Fds[0].fd >= 0 || Fds[1].fd >= 0) {
-        const int Ready = ::poll(Fds.data(), Fds.size(), PollMilliseconds);
+        const int Ready = WaitForInput(Fds.data(), Fds.size());
         if (Ready < 0 && errno != EINTR) break;
         for (pollfd& P : Fds) {
             if (P.fd < 0 || (P.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
@@ -289,7 +285,6 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
                 if (!RaiseEvent(Line, OnProgress)) PassOn(Line);
             }
         }
-        KeepAlive();
     }
     if (!Pending.empty()) PassOn(Pending);
     int Status = 0;

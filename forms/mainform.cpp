@@ -337,11 +337,11 @@ bool TFMain::StatusBarDue()
 
 void TFMain::UpdateStatusBar()
 {
+    // At every file, not only with a frame: a screen reader's turns come more often.
+    KeepAlive();
     if (!(std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due())) return;
     if (FProgressHeld) ShowProgress(FHeldPosition);
     StatusBar1->RepaintChanged();
-    // Frames come more often than the window's turns, so asking at each frame is enough.
-    KeepAlive();
 }
 
 void TFMain::SetProgressMax(std::uint16_t Value) { ProgressBar1->setMaximum(Value); }

@@ -2,9 +2,14 @@
 #include "longwork.h"
 
 #include <QCoreApplication>
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 #include <QWidget>
+#include <poll.h>
+
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,6 +20,9 @@ using TClock = std::chrono::steady_clock;
 // Well inside the second a window manager allows for a ping, and below what a person sees
 // as a stalled repaint.
 constexpr auto KeepAliveInterval = std::chrono::milliseconds(25);
+// A screen reader asks one question after another, each waiting for the previous answer, to
+// say a single object.
+constexpr auto ListenedInterval = std::chrono::milliseconds(4);
 
 int Depth = 0;
 TClock::time_point LastHandOver;
@@ -90,7 +98,22 @@ void KeepAlive()
 {
     if (Depth == 0) return;
     const TClock::time_point Now = TClock::now();
-    if (Now - LastHandOver < KeepAliveInterval) return;
+    if (Now - LastHandOver < (QAccessible::isActive() ? ListenedInterval : KeepAliveInterval)) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     LastHandOver = TClock::now();
+}
+
+int WaitForInput(pollfd* Fds, std::size_t Count)
+{
+    if (Depth == 0) return ::poll(Fds, Count, -1);
+    // The descriptors wake the event loop as its own sources do; their input is read here.
+    std::vector<std::unique_ptr<QSocketNotifier>> Wake;
+    for (std::size_t I = 0; I < Count; ++I)
+        if (Fds[I].fd >= 0) Wake.push_back(std::make_unique<QSocketNotifier>(Fds[I].fd, QSocketNotifier::Read));
+    for (;;) {
+        const int Ready = ::poll(Fds, Count, 0);
+        if (Ready != 0) return Ready;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        LastHandOver = TClock::now();
+    }
 }

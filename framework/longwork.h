@@ -4,7 +4,10 @@
 // for the desktop: repaints and the window manager's liveness checks are answered, but
 // nothing the user does meanwhile has any effect, then or afterwards.
 #include <QEvent>
+#include <cstddef>
 #include <functional>
+
+struct pollfd;
 
 class QObject;
 
@@ -30,5 +33,11 @@ public:
 };
 
 // Cheap enough to call from the innermost loop of the work. While a TLongWork lives, hands
-// the pending events to Qt at most every few tens of milliseconds.
+// the pending events to Qt at most every few tens of milliseconds; every few milliseconds
+// while a screen reader listens, whose questions wait for the turn.
 void KeepAlive();
+
+// poll(2) on Fds with no time limit, for work that waits on another process. While a TLongWork
+// lives, the windows get their turn as each event comes instead (a repaint, a window manager's
+// ping, a screen reader's question), so none waits for the descriptors.
+int WaitForInput(pollfd* Fds, std::size_t Count);
