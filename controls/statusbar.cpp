@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QtGlobal>
+#include <array>
 
 #include "controls/accessible.h"
 #include "controls/bevel.h"
@@ -58,29 +60,73 @@ private:
     int FIndex;
 };
 
-// The bar with its five panels as children; the panels' interfaces live as long as the bar's.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt has no announcement before 6.8. A notification that shows is what a screen reader says at
+// once, wherever the focus is: the bar's last notice, shown anew with each.
+constexpr bool HasNoticeChild = true;
+
+class TAccessibleNotice : public QAccessibleInterface {
+public:
+    explicit TAccessibleNotice(TStatusBar* Bar) : FBar(Bar) {}
+
+    bool isValid() const override { return FBar; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBar); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QString text(QAccessible::Text T) const override
+    {
+        return FBar && (T == QAccessible::Name || T == QAccessible::Value) ? FBar->Notice() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return QRect(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State S;
+        S.readOnly = true;
+        S.invisible = !FBar || FBar->Notice().isEmpty();
+        return S;
+    }
+
+private:
+    QPointer<TStatusBar> FBar;
+};
+#else
+constexpr bool HasNoticeChild = false;
+#endif
+
+// The bar with its five panels as children (and the notice where Qt has no announcement); their
+// interfaces live as long as the bar's.
 class TAccessibleStatusBar : public QAccessibleWidget {
 public:
+    static constexpr int ChildCount = TStatusBar::PanelCount + (HasNoticeChild ? 1 : 0);
+
     explicit TAccessibleStatusBar(TStatusBar* Bar) : QAccessibleWidget(Bar, QAccessible::StatusBar)
     {
         for (int I = 0; I < TStatusBar::PanelCount; ++I)
-            FPanels[std::size_t(I)] = QAccessible::registerAccessibleInterface(new TAccessiblePanel(Bar, I));
+            FChildren[std::size_t(I)] = QAccessible::registerAccessibleInterface(new TAccessiblePanel(Bar, I));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        FChildren.back() = QAccessible::registerAccessibleInterface(new TAccessibleNotice(Bar));
+#endif
     }
     ~TAccessibleStatusBar() override
     {
-        for (QAccessible::Id Id : FPanels) QAccessible::deleteAccessibleInterface(Id);
+        for (QAccessible::Id Id : FChildren) QAccessible::deleteAccessibleInterface(Id);
     }
 
-    int childCount() const override { return TStatusBar::PanelCount; }
+    int childCount() const override { return ChildCount; }
     QAccessibleInterface* child(int Index) const override
     {
-        return Index >= 0 && Index < TStatusBar::PanelCount
-                   ? QAccessible::accessibleInterface(FPanels[std::size_t(Index)])
-                   : nullptr;
+        return Index >= 0 && Index < ChildCount ? QAccessible::accessibleInterface(FChildren[std::size_t(Index)])
+                                                : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* Child) const override
     {
-        for (int I = 0; I < TStatusBar::PanelCount; ++I)
+        for (int I = 0; I < ChildCount; ++I)
             if (child(I) == Child) return I;
         return -1;
     }
@@ -92,7 +138,7 @@ public:
     }
 
 private:
-    std::array<QAccessible::Id, TStatusBar::PanelCount> FPanels{};
+    std::array<QAccessible::Id, ChildCount> FChildren{};
 };
 
 } // namespace
@@ -115,6 +161,25 @@ void TStatusBar::SetPanelText(int Index, const QString& Text)
     QAccessibleEvent Changed(this, QAccessible::NameChanged);
     Changed.setChild(Index);
     QAccessible::updateAccessibility(&Changed);
+}
+
+void TStatusBar::Announce(const QString& Text, bool Urgent)
+{
+    // Rare enough to be told whether or not a screen reader listens.
+    FNotice = Text;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent Told(this, Text);
+    Told.setPoliteness(Urgent ? QAccessible::AnnouncementPoliteness::Assertive
+                              : QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&Told);
+#else
+    (void)Urgent; // a notification has no politeness
+    QAccessibleInterface* Notice = QAccessible::queryAccessibleInterface(this)->child(PanelCount);
+    QAccessibleEvent Renamed(Notice, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&Renamed);
+    QAccessibleEvent Shown(Notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&Shown);
+#endif
 }
 
 void TStatusBar::RepaintChanged()

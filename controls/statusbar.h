@@ -16,6 +16,11 @@ public:
     void RepaintChanged();
     QString PanelText(int Index) const;
     QRect PanelRect(int Index) const;
+    // Tells a screen reader Text at once, which a change of an unfocused panel's text does not
+    // do; Urgent interrupts what it is saying.
+    void Announce(const QString& Text, bool Urgent);
+    // What the bar told last.
+    const QString& Notice() const { return FNotice; }
 
     static constexpr int PanelCount = 5;
     static constexpr std::array<int, PanelCount> PanelWidths{150, 240, 40, 70, 50};
@@ -26,6 +31,7 @@ protected:
 private:
     std::array<QString, PanelCount> FTexts;
     unsigned FChanged = 0; // a bit for each panel whose new text is not painted yet
+    QString FNotice;
 };
 
 // An empty range shows an empty bar; the toolkit would animate a busy bar instead.

@@ -180,8 +180,14 @@ void TFMain::ReadFileInformation()
     } Progress{*this};
     FHeldPosition = ProgressPosition();
     FProgressHeld = true;
-    ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items(),
-                          ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
+    try {
+        ::ReadFileInformation(*this, FileListBox1->Directory(), FileListBox1->Items(),
+                              ConvertedNames ? TNameOrders::Converted : TNameOrders::UnitOnly);
+    } catch (...) {
+        AnnounceEnd(QStringLiteral("Catalogue failed"), 4, true);
+        throw;
+    }
+    AnnounceEnd(QStringLiteral("Catalogue done"), 4, false);
 }
 
 std::string TFMain::SelectedFileName() const
@@ -213,6 +219,21 @@ void TFMain::DeliveryDone()
     StatusBar1->SetPanelText(0, QStringLiteral(" Done... "));
     Update(StatusBar1);
     ProgressBar1->setValue(0);
+    AnnounceEnd(QStringLiteral("Delivery done"), 2, false);
+}
+
+void TFMain::DeliveryFailed(bool Stopped)
+{
+    AnnounceEnd(Stopped ? QStringLiteral("Delivery stopped") : QStringLiteral("Delivery failed"), 2, true);
+}
+
+void TFMain::AnnounceEnd(const QString& Outcome, int Detail, bool Urgent)
+{
+    QString Said = Outcome + QStringLiteral(".");
+    for (int Panel : {0, Detail})
+        if (const QString Text = StatusBar1->PanelText(Panel).trimmed(); !Text.isEmpty())
+            Said += QLatin1Char(' ') + Text;
+    StatusBar1->Announce(Said, Urgent);
 }
 
 void TFMain::GameDoctor1Progress(TGameDoctorAction, std::string, std::uint8_t, std::uint8_t Progress)

@@ -67,6 +67,8 @@ public:
     // bar's texts and the progress bar, painted at once.
     void DeliveryBegins(const QString& FileText);
     void DeliveryDone();
+    // A delivery failed or was stopped: a screen reader is told, the status bar kept as it is.
+    void DeliveryFailed(bool Stopped);
     // A delivery's progress event: the progress bar and the percent panel.
     void GameDoctor1Progress(TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                              std::uint8_t Progress);
@@ -115,6 +117,9 @@ private:
     bool FSettlePending = false;
     QList<QObject*> FMenuSurfaces;
     void Settle();
+    // Tells a screen reader how long work ended: Outcome, then the activity panel's text and
+    // panel Detail's, as the status bar shows them.
+    void AnnounceEnd(const QString& Outcome, int Detail, bool Urgent);
     // The constructor's steps.
     void MakeControls();
     void SetKeyboardOrder();

@@ -154,12 +154,21 @@ void TFMenu::DeliverImage()
     QGuiApplication::sync();
     FMain->DeliveryBegins(FMain->SelectedFileText());
     const TStoredPrefs Prefs = LoadPrefs();
-    Work.StopOnEscapeOrClose([this] { FDelivery.Stop(); });
-    FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
-                      [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
-                         std::uint8_t Progress) {
-                          FMain->GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
-                      });
+    bool StopAsked = false;
+    Work.StopOnEscapeOrClose([this, &StopAsked] {
+        StopAsked = true;
+        FDelivery.Stop();
+    });
+    try {
+        FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
+                          [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
+                             std::uint8_t Progress) {
+                              FMain->GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);
+                          });
+    } catch (...) {
+        FMain->DeliveryFailed(StopAsked);
+        throw;
+    }
     FMain->DeliveryDone();
 }
 

@@ -460,7 +460,15 @@ private slots:
         QAccessibleInterface* Bar = QAccessible::queryAccessibleInterface(FMain->StatusBar1);
         QVERIFY(Bar);
         QCOMPARE(Bar->role(), QAccessible::StatusBar);
-        QCOMPARE(Bar->childCount(), 5);
+        // The five panels; before Qt 6.8, which has announcements, the notice after them.
+        QCOMPARE(Bar->childCount(), QT_VERSION < QT_VERSION_CHECK(6, 8, 0) ? 6 : 5);
+        if (QAccessibleInterface* Notice = Bar->child(5)) {
+            QCOMPARE(Notice->role(), QAccessible::Notification);
+            QCOMPARE(Notice->parent(), Bar);
+            QCOMPARE(Bar->indexOfChild(Notice), 5);
+            FMain->StatusBar1->Announce("Delivery done. Done... 100 %", false);
+            QCOMPARE(Notice->text(QAccessible::Name), QString("Delivery done. Done... 100 %"));
+        }
         const QStringList Texts{" Sending ALPHA.V64... ", "", " 57 % ", " T: 0 / 0 ", " 4 "};
         for (int I : {0, 2, 3, 4}) FMain->StatusBar1->SetPanelText(I, Texts[I]);
         for (int I = 0; I < 5; ++I) {

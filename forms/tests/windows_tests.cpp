@@ -336,6 +336,58 @@ private slots:
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
     }
 
+    // The end of a delivery, however it ended, is told to a screen reader at once with the
+    // status bar's texts (that the telling reaches one is the accessibility bus test's); the
+    // catalogue's end too.
+    void TheEndOfADeliveryIsToldAtOnce_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<bool>("Stop");
+        QTest::addColumn<QString>("Said");
+        QTest::newRow("done") << int(TSimMode::Unit) << false << "Delivery done. Done... 100 %";
+        QTest::newRow("failed") << int(TSimMode::Absent) << false << "Delivery failed. Sending ALPHA.V64... 0 %";
+        QTest::newRow("stopped") << int(TSimMode::Unit) << true << "Delivery stopped. Sending ALPHA.V64... ";
+    }
+    void TheEndOfADeliveryIsToldAtOnce()
+    {
+        QFETCH(int, Mode);
+        QFETCH(bool, Stop);
+        QFETCH(QString, Said);
+        FMain->StringGrid1->setCurrentCell(RowOf("alpha.v64"), 0);
+        Delivery.Options.Mode = TSimMode(Mode);
+        if (Stop) Delivery.Options.Pace = 10000;
+        QString ToldMeanwhile;
+        const QMetaObject::Connection Progress =
+            connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int Value) {
+                if (Value > 0 && ToldMeanwhile.isNull()) ToldMeanwhile = FMain->StatusBar1->Notice();
+                if (Stop && Value > 0)
+                    QCoreApplication::postEvent(FMain->windowHandle(),
+                                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+            });
+        DeliverInTheEventLoop();
+        disconnect(Progress);
+        QCOMPARE(Reports.isEmpty(), Mode == int(TSimMode::Unit) && !Stop);
+        // Nothing is told while the delivery runs.
+        if (!ToldMeanwhile.isNull()) QVERIFY2(ToldMeanwhile.startsWith("Catalogue"), qPrintable(ToldMeanwhile));
+        const QString Told = FMain->StatusBar1->Notice();
+        // The stop comes at a percent of its own; the text is the status bar's all the same.
+        if (Stop) {
+            QVERIFY2(Told.startsWith(Said), qPrintable(Told));
+            QCOMPARE(Told.mid(Said.size()), FMain->StatusBar1->PanelText(2).trimmed());
+        } else {
+            QCOMPARE(Told, Said);
+        }
+    }
+
+    void TheEndOfACatalogueIsToldAtOnce()
+    {
+        FMain->DirectoryListBox1->SetDirectory(Other);
+        QCOMPARE(FMain->StatusBar1->Notice(), QString("Catalogue done. Done... 1 Files"));
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
+        QCOMPARE(FMain->StatusBar1->Notice(),
+                 QString("Catalogue done. Done... %1 Files").arg(FMain->StringGrid1->rowCount() - 1));
+    }
+
     void NamesDifferingOnlyByCaseSendTheRowsOwnFile_data()
     {
         QTest::addColumn<QString>("RealName");
