@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace {
 
@@ -85,7 +86,42 @@ TReadOnlyFile OpenEntry(const std::string& Entry)
     }
 }
 
-bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+[[noreturn]] void RaiseReadError(const std::string& Path)
+{
+    const int Code = errno;
+    throw EInOutError(Code, "Cannot read file " + EscapeName(Path) + ": " + std::strerror(Code));
+}
+
+// Refuses a file whose first block does not read whole or that reads on past its size: a
+// synthetic file's size (procfs, sysfs) is a guess, 0 or a page, and sending it would cut or
+// pad what the unit gets.
+void CheckLengthIsSize(int Fd, std::int64_t Size, const std::string& Path)
+{
+    std::vector<std::uint8_t> First(static_cast<std::size_t>(std::min<std::int64_t>(Size, BlockSize)));
+    std::uint8_t Past;
+    const ssize_t Head = ReadFull(Fd, First.data(), First.size(), 0);
+    const ssize_t Beyond = Head < 0 ? Head : ReadFull(Fd, &Past, 1, Size);
+    if (Beyond < 0) RaiseReadError(Path);
+    if (static_cast<std::size_t>(Head) < First.size() || Beyond != 0)
+        throw Exception(EscapeName(Path) + " cannot be sent: its size (" + std::to_string(Size) +
+                        ") is not its length");
+}
+
+[[noreturn]] void RaiseChanged(const std::string& Path)
+{
+    throw Exception(EscapeName(Path) +
+                    " changed while it was being sent; the unit has an incomplete or mixed copy");
+}
+
+XXH3_state_s* NewDigest()
+{
+    XXH3_state_t* State = XXH3_createState();
+    if (State == nullptr || XXH3_128bits_reset(State) != XXH_OK) {
+        XXH3_freeState(State);
+        throw std::bad_alloc();
+    }
+    return State;
+}
 
 } // namespace
 
@@ -100,22 +136,12 @@ TTransferFile::TTransferFile(std::string Entry, bool Convert)
     const int Flags = ::fcntl(Fd(), F_GETFL);
     if (Flags != -1) ::fcntl(Fd(), F_SETFL, Flags & ~O_NONBLOCK);
     if (Size() > MaxFileSize) throw Exception(TooLargeMessage(FEntry, Size()));
+    CheckLengthIsSize(Fd(), Size(), FEntry);
     FOrder = OrderOf(Fd());
     if (Convert) {
         CheckConvertible(FEntry, FOrder, Size());
         FConverted = NeedsConversion(FOrder);
     }
-}
-
-bool TTransferFile::Changed() const
-{
-    struct stat Now;
-    if (::fstat(Fd(), &Now) != 0) return true;
-    if (Now.st_size != FOpened.st_size || !SameTime(Now.st_mtim, FOpened.st_mtim)) return true;
-    // The change time tells a write whose modification time was put back, but an unlink or a
-    // rename over the file sets it too, by changing the link count; what goes out then is
-    // still the whole content that was opened.
-    return !SameTime(Now.st_ctim, FOpened.st_ctim) && Now.st_nlink == FOpened.st_nlink;
 }
 
 std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Files, bool Convert)
@@ -124,6 +150,59 @@ std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Fil
     Opened.reserve(Files.size());
     for (const std::string& Entry : Files) Opened.emplace_back(Entry, Convert);
     return Opened;
+}
+
+void TContentReader::TFreeState::operator()(XXH3_state_s* State) const { XXH3_freeState(State); }
+
+TContentReader::TContentReader(const TTransferFile& File, std::uint8_t* Buffer)
+    : FFile(File), FBuffer(Buffer), FDigest(NewDigest())
+{
+}
+
+TContentReader::~TContentReader() = default;
+
+std::size_t TContentReader::Next()
+{
+    const auto Want = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, FFile.Size() - FPosition));
+    ssize_t Got;
+    do {
+        // A converted block is whole words: its last word must not be cut.
+        Got = FFile.Converted() ? ReadFull(FFile.Fd(), FBuffer, Want, FPosition)
+                                : ::pread(FFile.Fd(), FBuffer, Want, static_cast<off_t>(FPosition));
+    } while (Got < 0 && errno == EINTR);
+    if (Got < 0) RaiseReadError(FFile.Entry());
+    if (Got == 0 || (FFile.Converted() && static_cast<std::size_t>(Got) < Want))
+        throw Exception("File " + EscapeName(FFile.Entry()) + " ended after " +
+                        std::to_string(FPosition + Got) + " of its " + std::to_string(FFile.Size()) +
+                        " bytes; it was changed while being sent");
+    XXH3_128bits_update(FDigest.get(), FBuffer, static_cast<std::size_t>(Got));
+    FPosition += Got;
+    return static_cast<std::size_t>(Got);
+}
+
+void TContentReader::Verify()
+{
+    struct stat Now;
+    if (::fstat(FFile.Fd(), &Now) != 0) RaiseReadError(FFile.Entry());
+    if (Now.st_size != FFile.Size()) RaiseChanged(FFile.Entry());
+    const std::unique_ptr<XXH3_state_s, TFreeState> Again(NewDigest());
+    for (std::int64_t At = 0; At < FFile.Size();) {
+        const auto Want = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, FFile.Size() - At));
+        const ssize_t Got = ReadFull(FFile.Fd(), FBuffer, Want, At);
+        if (Got < 0) RaiseReadError(FFile.Entry());
+        if (static_cast<std::size_t>(Got) < Want) RaiseChanged(FFile.Entry());
+        XXH3_128bits_update(Again.get(), FBuffer, Want);
+        At += Got;
+    }
+    if (!XXH128_isEqual(XXH3_128bits_digest(FDigest.get()), XXH3_128bits_digest(Again.get())))
+        RaiseChanged(FFile.Entry());
+}
+
+void ReadAsSent(const TTransferFile& File, std::uint8_t* Buffer)
+{
+    TContentReader Content(File, Buffer);
+    while (!Content.AtEnd()) Content.Next();
+    Content.Verify();
 }
 
 TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base) {}
@@ -226,40 +305,24 @@ void TGameDoctor::SendTransfer(const std::vector<TTransferFile>& Files, bool& Sy
     SendString(Command);
 
     std::vector<std::uint8_t> Buffer(BlockSize);
-    for (std::size_t Index = 0; Index < Files.size(); ++Index) {
-        const TTransferFile& File = Files[Index];
-        const std::string& Path = File.Entry();
-        const auto FileNumber = static_cast<std::uint8_t>(Index + 1);
-        const bool Convert = File.Converted();
-        const std::int64_t Size = File.Size();
-        SendHeader(static_cast<std::int32_t>(Size), PackFileName(Path));
-
-        // Exactly the announced size goes out, even if the file grows meanwhile: more bytes
-        // would be taken by the unit as the next record.
-        std::int64_t Position = 0;
-        while (Position < Size) {
-            const auto Want = static_cast<std::size_t>(std::min<std::int64_t>(BlockSize, Size - Position));
-            ssize_t Got = Convert ? ReadFull(File.Fd(), Buffer.data(), Want, Position)
-                                  : ::pread(File.Fd(), Buffer.data(), Want, static_cast<off_t>(Position));
-            if (Got < 0 && errno == EINTR) continue;
-            if (Got < 0) {
-                const int Code = errno;
-                throw EInOutError(Code, "Cannot read file " + EscapeName(Path) + ": " + std::strerror(Code));
-            }
-            // A converted block is whole or not sent: its last word could be cut.
-            if (Got == 0 || (Convert && static_cast<std::size_t>(Got) < Want))
-                throw Exception("File " + EscapeName(Path) + " ended after " +
-                                std::to_string(Position + Got) + " of its " + std::to_string(Size) +
-                                " bytes; it was changed while being sent");
-            if (Convert) ToUnitOrder(File.Order(), Buffer.data(), static_cast<std::size_t>(Got));
-            FHandshake.SendBytes(Buffer.data(), static_cast<std::int32_t>(Got));
-            Position += Got;
-            // Blocks read before and after a write in place would reach the unit as one image.
-            if (Position == Size && File.Changed())
-                throw Exception(EscapeName(Path) +
-                                " changed while it was being sent; the unit has an incomplete or mixed copy");
-            if (OnProgress) OnProgress(gdaSending, Path, FileNumber, PercentSent(Position, Size));
-        }
-    }
+    for (std::size_t Index = 0; Index < Files.size(); ++Index)
+        SendContent(Files[Index], static_cast<std::uint8_t>(Index + 1), Buffer.data());
     FHandshake.WaitAcknowledge();
+}
+
+void TGameDoctor::SendContent(const TTransferFile& File, std::uint8_t FileNumber, std::uint8_t* Buffer)
+{
+    SendHeader(static_cast<std::int32_t>(File.Size()), PackFileName(File.Entry()));
+    // Exactly the announced size goes out, even if the file grows meanwhile: more bytes would be
+    // taken by the unit as the next record.
+    TContentReader Content(File, Buffer);
+    while (!Content.AtEnd()) {
+        const std::size_t Got = Content.Next();
+        if (File.Converted()) ToUnitOrder(File.Order(), Buffer, Got);
+        FHandshake.SendBytes(Buffer, static_cast<std::int32_t>(Got));
+        // Blocks read before and after a write would reach the unit as one image.
+        if (Content.AtEnd()) Content.Verify();
+        if (OnProgress)
+            OnProgress(gdaSending, File.Entry(), FileNumber, PercentSent(Content.Position(), File.Size()));
+    }
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ constexpr std::uint64_t HeaderBytes = 15;
 class TTransferFile {
 public:
     // Raises EFOpenError ("Cannot open file NAME: REASON") for what cannot be opened or is not a
-    // regular file, and Exception for a file too large for the size field or, with Convert,
-    // an image that cannot be converted whole. Names in messages are escaped.
+    // regular file, and Exception for a file too large for the size field, one whose length is
+    // not its size (procfs, sysfs: their sizes say nothing of what a read gives) or, with
+    // Convert, an image that cannot be converted whole. Names in messages are escaped.
     TTransferFile(std::string Entry, bool Convert);
 
     const std::string& Entry() const { return FEntry; }
@@ -50,8 +52,6 @@ public:
     {
         return File.st_dev == FOpened.st_dev && File.st_ino == FOpened.st_ino;
     }
-    // Whether it was written or truncated since it was opened; raises nothing.
-    bool Changed() const;
 
 private:
     std::string FEntry;
@@ -63,6 +63,44 @@ private:
 
 // Every entry opened and checked; the first that fails raises, and nothing stays open.
 std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Files, bool Convert);
+
+struct XXH3_state_s;
+
+// A transfer file's content as a delivery reads it: block by block from the start, exactly the
+// size it was opened with, each block as the file holds it (before any conversion). Once the last
+// block is read, Verify reads the file again through the same descriptor and compares digests: a
+// write during the delivery (in place, through a shared mapping, its times put back) is found on
+// any file system, however coarse its times; a change that leaves the bytes equal is none.
+class TContentReader {
+public:
+    // Buffer holds BlockSize bytes and must outlive the reader.
+    TContentReader(const TTransferFile& File, std::uint8_t* Buffer);
+    ~TContentReader();
+    TContentReader(const TContentReader&) = delete;
+    TContentReader& operator=(const TContentReader&) = delete;
+
+    bool AtEnd() const { return FPosition == FFile.Size(); }
+    std::int64_t Position() const { return FPosition; }
+    // The next block, read into the buffer; its length. Raises EInOutError for a read that failed
+    // and Exception for a file that ended early. A converted file's blocks are whole words.
+    std::size_t Next();
+    // After the last block: raises Exception ("NAME changed while it was being sent; ...") when
+    // the file's size or content is not what was read, EInOutError when it cannot be read again.
+    void Verify();
+
+private:
+    struct TFreeState {
+        void operator()(XXH3_state_s* State) const;
+    };
+    const TTransferFile& FFile;
+    std::uint8_t* FBuffer;
+    std::int64_t FPosition = 0;
+    std::unique_ptr<XXH3_state_s, TFreeState> FDigest;
+};
+
+// Reads File to its end as a delivery does, and checks it as a delivery does after its last block
+// (Buffer: BlockSize bytes); raises what TContentReader raises.
+void ReadAsSent(const TTransferFile& File, std::uint8_t* Buffer);
 
 class TGameDoctor {
 public:
@@ -103,8 +141,8 @@ public:
     // - EPortTimeout when the unit does not answer; after the synchronisation its second line
     //   says how far the transfer got;
     // - EInterrupted when *StopFlag was set, with the bytes sent of the whole transfer;
-    // - EInOutError for a read that failed, Exception for a file that ended early or was
-    //   written while it was sent.
+    // - EInOutError for a read that failed, Exception for a file that ended early or whose
+    //   content after its last block is not what went out.
     void SendFile(const std::string& FileName);
     void SendFiles(const std::vector<std::string>& Files);
     // Files opened by OpenTransferFiles, each with ConvertToUnitOrder as it was then.
@@ -112,6 +150,7 @@ public:
 
 private:
     void SendTransfer(const std::vector<TTransferFile>& Files, bool& Synchronised);
+    void SendContent(const TTransferFile& File, std::uint8_t FileNumber, std::uint8_t* Buffer);
     void SendString(const std::string& S);
     void SendInteger(std::int32_t Value);
     void SendHeader(std::int32_t Size, const std::string& Name);

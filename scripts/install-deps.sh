@@ -51,6 +51,7 @@ build=(
   libssl-dev
   libcap-ng-dev
   zlib1g-dev
+  libxxhash-dev
   libxcb1-dev
   libwayland-dev
   "$liberation"

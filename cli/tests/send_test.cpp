@@ -2,7 +2,9 @@
 // skarvello-cli send, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/io.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <sstream>
 
 #include "cli/ports.h"
@@ -718,31 +721,132 @@ TEST(CliSend, FileThatCannotBeSentIsRefusedBeforeThePort)
     }
 }
 
-// A file written while it is sent fails the delivery once its last block is out; one renamed
-// over or unlinked meanwhile still reaches the unit whole, as it was when the delivery began.
+// A loop-mounted ext4 with 128-byte inodes, whose times have whole seconds only: a write within
+// the second a delivery began leaves every time as it was.
+class TCoarseTimesMount {
+public:
+    explicit TCoarseTimesMount(const TScratchDir& Dir) : FPath(Dir.MakeDirectory("coarse"))
+    {
+        const std::string Image = Dir.Sparse("coarse.img", 8 << 20);
+        const TRunResult Made = RunProgram("mkfs.ext4", {"-q", "-F", "-I", "128", Image});
+        if (Made.ExitStatus == 127) throw std::runtime_error("mkfs.ext4 is missing: install e2fsprogs");
+        if (Made.ExitStatus != 0) throw std::runtime_error("mkfs.ext4: " + Made.Err);
+        const TRunResult Mounted = RunProgram("mount", {"-o", "loop", Image, FPath});
+        if (Mounted.ExitStatus != 0) throw std::runtime_error("mount -o loop: " + Mounted.Err);
+    }
+    ~TCoarseTimesMount() { RunProgram("umount", {FPath}); }
+    TCoarseTimesMount(const TCoarseTimesMount&) = delete;
+    TCoarseTimesMount& operator=(const TCoarseTimesMount&) = delete;
+    std::string File(const std::string& Name) const { return FPath + "/" + Name; }
+
+private:
+    std::string FPath;
+};
+
+void WriteAt(const std::string& Path, const std::vector<std::uint8_t>& Bytes, off_t At)
+{
+    const int Fd = ::open(Path.c_str(), O_WRONLY);
+    ASSERT_GE(Fd, 0) << Path;
+    EXPECT_EQ(::pwrite(Fd, Bytes.data(), Bytes.size(), At), static_cast<ssize_t>(Bytes.size()));
+    ::close(Fd);
+}
+
+// A procfs or sysfs file's size says nothing of what a read gives (0, or a page): it is refused
+// before the synchronisation, by a delivery and by a dry run alike.
+TEST(CliSend, FileWhoseLengthIsNotItsSizeIsRefused)
+{
+    TScratchDir Dir;
+    const std::string Good = Dir.Write("good.v64", Pattern(1000));
+    const std::string Capture = Dir.File("wire.bin");
+    for (const std::string Synthetic : {"/proc/self/status", "/sys/devices/system/cpu/online"}) {
+        struct stat St {};
+        ASSERT_EQ(::stat(Synthetic.c_str(), &St), 0) << Synthetic;
+        const std::string Says =
+            Synthetic + " cannot be sent: its size (" + std::to_string(St.st_size) + ") is not its length.\n";
+        const TRunResult Sent =
+            Cli({"send", "--simulate", "--events", "--capture=" + Capture, Good, Synthetic});
+        EXPECT_EQ(Sent.ExitStatus, 1);
+        EXPECT_EQ(Sent.Err, Says);
+        EXPECT_EQ(Sent.Out, "");
+        EXPECT_EQ(Slurp(Capture), "");
+        const TRunResult Dry = Cli({"send", "--dry-run", Synthetic});
+        EXPECT_EQ(Dry.ExitStatus, 1);
+        EXPECT_EQ(Dry.Err, Says);
+        EXPECT_EQ(Dry.Out, "");
+    }
+}
+
+// Whatever is done to a file while it is sent, the delivery succeeds exactly when the unit got
+// the content the file holds at one moment, whatever the change did to its times; the check
+// comes after the last block, so a write into a block already sent fails it, and one ahead of
+// the reading leaves the unit the new content whole.
 TEST(CliSend, ImageChangedDuringADelivery)
 {
     TScratchDir Dir;
     const std::vector<std::uint8_t> Old = Pattern(4 * 32768, 3), New = Pattern(4 * 32768, 4);
-    const std::string Copy = Dir.Write("old-copy", Old);
+    const std::vector<std::uint8_t> Sixteen = Pattern(16, 5);
+    // The change comes once the first block is out: one offset behind the reading, one ahead.
+    const off_t Sent = 100, Ahead = 3 * 32768 + 100;
+    std::vector<std::uint8_t> Patched = Old;
+    std::copy(Sixteen.begin(), Sixteen.end(), Patched.begin() + Ahead);
+    const std::string OldSum = Sha256Of(Dir.Write("old", Old)),
+                      PatchedSum = Sha256Of(Dir.Write("patched", Patched));
+    auto Rewrite = [&](const std::string& Path, const std::vector<off_t>& At) {
+        struct stat Before {};
+        ASSERT_EQ(::stat(Path.c_str(), &Before), 0);
+        std::vector<std::uint8_t> Bytes = Old;
+        for (const off_t Offset : At) std::copy(Sixteen.begin(), Sixteen.end(), Bytes.begin() + Offset);
+        std::ofstream(Path, std::ios::binary | std::ios::trunc)
+            .write(Text(Bytes).data(), std::streamsize(Bytes.size()));
+        const timespec Times[2] = {Before.st_atim, Before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0);
+        ASSERT_EQ(::link(Path.c_str(), (Path + ".link").c_str()), 0);
+    };
     const struct {
         const char* Name;
         std::function<void(const std::string&)> Change;
-        bool Fails;
+        const std::string* Received; // the digest the unit's copy has; none: the delivery fails
     } Cases[] = {
         {"overwritten in place",
          [&](const std::string& Path) {
-             // As cp does it, without the truncation, so the unit surely gets a mix of both.
-             std::ofstream(Path, std::ios::binary | std::ios::in)
-                 .write(Text(New).data(), std::streamsize(New.size()));
+             // Two small writes, as a patch tool makes them.
+             WriteAt(Path, Sixteen, Sent);
+             WriteAt(Path, Sixteen, Ahead);
          },
-         true},
+         nullptr},
+        {"written through a shared mapping",
+         [&](const std::string& Path) {
+             const int Fd = ::open(Path.c_str(), O_RDWR);
+             void* Map = ::mmap(nullptr, Old.size(), PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
+             ASSERT_NE(Map, MAP_FAILED);
+             std::memcpy(static_cast<char*>(Map) + Sent, Sixteen.data(), Sixteen.size());
+             ::munmap(Map, Old.size());
+             ::close(Fd);
+         },
+         nullptr},
+        {"rewritten at its size, its time put back, and linked",
+         [&](const std::string& Path) {
+             Rewrite(Path, {Sent, Ahead});
+         },
+         nullptr},
+        {"the same, ahead of the reading only", [&](const std::string& Path) { Rewrite(Path, {Ahead}); },
+         &PatchedSum},
+        {"mode changed", [](const std::string& Path) { ASSERT_EQ(::chmod(Path.c_str(), 0400), 0); }, &OldSum},
+        {"touched",
+         [](const std::string& Path) { ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), nullptr, 0), 0); },
+         &OldSum},
+        {"linked",
+         [](const std::string& Path) { ASSERT_EQ(::link(Path.c_str(), (Path + ".link").c_str()), 0); },
+         &OldSum},
         {"renamed over",
-         [&](const std::string& Path) { ::rename(Dir.Write("new.v64", New).c_str(), Path.c_str()); }, false},
-        {"unlinked", [&](const std::string& Path) { ::unlink(Path.c_str()); }, false},
+         [&](const std::string& Path) { ::rename(Dir.Write("new.v64", New).c_str(), Path.c_str()); },
+         &OldSum},
+        {"unlinked", [&](const std::string& Path) { ::unlink(Path.c_str()); }, &OldSum},
     };
-    for (const auto& C : Cases) {
-        const std::string Path = Dir.Write("image.v64", Old);
+    auto Run = [&](const std::string& Path, const auto& C) {
+        std::filesystem::remove(Path + ".link");
+        std::filesystem::remove(Path);
+        std::ofstream(Path, std::ios::binary).write(Text(Old).data(), std::streamsize(Old.size()));
         TRunOptions Watch;
         bool Changed = false;
         Watch.OnOutput = [&](pid_t, const std::string& Out) {
@@ -750,15 +854,25 @@ TEST(CliSend, ImageChangedDuringADelivery)
         };
         const TRunResult R = Cli({"send", "--simulate", "--pace=2000", "--events", Path}, Watch);
         ASSERT_TRUE(Changed) << C.Name;
-        EXPECT_EQ(R.ExitStatus, C.Fails ? 1 : 0) << C.Name << R.Err;
+        EXPECT_EQ(R.ExitStatus, C.Received ? 0 : 1) << C.Name << " " << Path << R.Err;
         EXPECT_EQ(R.Err,
-                  C.Fails
-                      ? Path + " changed while it was being sent; the unit has an incomplete or mixed copy.\n"
-                      : "")
+                  C.Received
+                      ? ""
+                      : Path +
+                            " changed while it was being sent; the unit has an incomplete or mixed copy.\n")
             << C.Name;
-        const bool OldWhole =
-            R.Out.find("received 1 \"IMAGE   V64\" 131072 " + Sha256Of(Copy) + "\n") != std::string::npos;
-        EXPECT_EQ(OldWhole, !C.Fails) << C.Name << R.Out;
+        const std::string Prefix = "received 1 \"IMAGE   V64\" 131072 ";
+        const std::size_t Line = R.Out.find(Prefix);
+        ASSERT_NE(Line, std::string::npos) << C.Name << R.Out; // the unit got every byte
+        if (C.Received) {
+            EXPECT_EQ(R.Out.substr(Line + Prefix.size(), 64), *C.Received) << C.Name;
+        }
+    };
+    for (const auto& C : Cases) Run(Dir.File("image.v64"), C);
+    // Where times say nothing within a second, the content still does.
+    if (::geteuid() == 0) {
+        const TCoarseTimesMount Coarse(Dir);
+        Run(Coarse.File("image.v64"), Cases[0]);
     }
 }
 

@@ -269,7 +269,6 @@ TEST(TransferFile, OpenedForReadingWithoutNonBlockingMode)
     EXPECT_EQ(File.Order(), TByteOrder::Big);
     EXPECT_TRUE(File.Converted());
     EXPECT_FALSE(TTransferFile(Path, false).Converted());
-    EXPECT_FALSE(File.Changed());
 }
 
 TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
