@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Standard output that remembers its first failure (a full disk, a closed pipe, a closed
-// descriptor), so a command can finish its work and then say why its output is incomplete.
+// descriptor, a write interrupted by a signal) and writes nothing after it, so a command can
+// finish its work and then say why its output is incomplete.
 #include <cstdio>
 #include <string>
 

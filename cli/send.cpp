@@ -90,16 +90,48 @@ const char* ActionName(TGameDoctorAction Action)
     return "?";
 }
 
+volatile std::sig_atomic_t StopSignal = 0;
+volatile std::sig_atomic_t LineOnTerminal = 0;
+
+// A reader that went away, or a file size limit, must not cut a delivery short: writes fail
+// instead, and the failure is reported once the unit has everything.
+void IgnoreOutputSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Why a capture may not go to what St describes, if it may not. A FIFO's reader, a socket or a
+// device can hold a write, and the delivery with it, for as long as they like; the rest the open
+// itself refuses.
+std::optional<std::string> CaptureRefusal(const struct stat& St)
+{
+    struct stat Null {};
+    if (S_ISCHR(St.st_mode) && ::stat("/dev/null", &Null) == 0 && S_ISCHR(Null.st_mode) &&
+        St.st_rdev == Null.st_rdev)
+        return std::nullopt;
+    const char* What = S_ISFIFO(St.st_mode)                         ? "a FIFO"
+                       : S_ISSOCK(St.st_mode)                       ? "a socket"
+                       : S_ISCHR(St.st_mode) || S_ISBLK(St.st_mode) ? "a device"
+                                                                    : nullptr;
+    if (What == nullptr) return std::nullopt;
+    return std::string("it is ") + What + "; a capture goes to a regular file or /dev/null";
+}
+
 // The capture file, opened before anything goes to the port so that a bad path costs nothing.
 class TCaptureFile {
 public:
     TCaptureFile(const std::string& Path, const std::vector<TTransferFile>& Images) : FPath(Path)
     {
-        // Not truncated before the check: a capture over one of the images would destroy it.
-        FFd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-        if (FFd < 0) Fail(errno);
         struct stat Own {};
+        // Looked at first: a socket cannot be opened at all, and a FIFO's open could wait.
+        if (::stat(Path.c_str(), &Own) == 0) Refuse(CaptureRefusal(Own));
+        // Not truncated before the check: a capture over one of the images would destroy it.
+        FFd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (FFd < 0) Fail(errno);
         if (::fstat(FFd, &Own) != 0) Fail(errno);
+        Refuse(CaptureRefusal(Own));
+        ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
         for (const TTransferFile& Image : Images)
             if (Image.IsFile(Own))
                 throw Exception("The capture file " + EscapeName(Path) + " is the image " +
@@ -117,7 +149,8 @@ public:
     {
         while (Count > 0 && FError == 0) {
             const ssize_t Done = ::write(FFd, Data, Count);
-            if (Done < 0 && errno == EINTR) continue;
+            // Retried unless the delivery is asked to stop: a write that waits must not hold it.
+            if (Done < 0 && errno == EINTR && StopSignal == 0) continue;
             if (Done < 0) {
                 FError = errno;
                 break;
@@ -136,17 +169,19 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int Code)
+    [[noreturn]] void Fail(int Code) { Fail(std::strerror(Code)); }
+    [[noreturn]] void Fail(const std::string& Reason)
     {
-        throw Exception("Cannot write capture file " + EscapeName(FPath) + ": " + std::strerror(Code));
+        throw Exception("Cannot write capture file " + EscapeName(FPath) + ": " + Reason);
+    }
+    void Refuse(const std::optional<std::string>& Reason)
+    {
+        if (Reason) Fail(*Reason);
     }
     std::string FPath;
     int FFd = -1;
     int FError = 0;
 };
-
-volatile std::sig_atomic_t StopSignal = 0;
-volatile std::sig_atomic_t LineOnTerminal = 0;
 
 extern "C" void OnStopSignal(int Signal)
 {
@@ -190,16 +225,22 @@ private:
     TAction FOld[std::size(Signals)]{};
 };
 
-// Each FILE opened and checked as a delivery would, and what would go: the name field, the
+// Each FILE opened, checked and read as a delivery would, and what would go: the name field, the
 // size, the byte order, whether it would be converted, and whether the console would boot it.
+// Every file stays open to the end, as in a delivery, so the same limit on open files holds.
 int RunDryRun(const TSendOptions& O)
 {
+    IgnoreOutputSignals();
     TOutput Out(stdout);
     TBootChecker Checker;
     bool Refused = false;
+    std::vector<TTransferFile> Kept;
+    Kept.reserve(O.Files.size());
+    std::vector<std::uint8_t> Buffer(BlockSize);
     for (std::size_t I = 0; I < O.Files.size(); ++I) {
         try {
-            const TTransferFile File(O.Files[I], O.ToUnitOrder);
+            const TTransferFile& File = Kept.emplace_back(O.Files[I], O.ToUnitOrder);
+            ReadAsSent(File, Buffer.data());
             Out.Line(std::to_string(I + 1) + " \"" + EscapeName(PackFileName(File.Entry()), "\"") + "\" " +
                      std::to_string(File.Size()) + " " + ByteOrderName(File.Order()) + " " +
                      (File.Converted() ? "converted" : "as-is") + " " +
@@ -230,9 +271,7 @@ void WarnOfUnbootable(const std::vector<TTransferFile>& Files)
 
 int RunSend(const TSendOptions& O)
 {
-    // A reader that went away must not cut a delivery short: writes fail instead, and the
-    // failure is reported once the unit has everything.
-    std::signal(SIGPIPE, SIG_IGN);
+    IgnoreOutputSignals();
     TOutput Out(stdout);
 
     // Before anything else: a file that cannot be sent costs the unit nothing.

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/io.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -328,6 +330,73 @@ TEST(CliSend, OutputFailuresDoNotCutTheDelivery)
     }
 }
 
+// A file size limit (ulimit -f, RLIMIT_FSIZE) makes writes past it fail, as a full disk does: the delivery
+// runs to its end whether the limit cuts the events or the capture, and exits 1 with the reason.
+TEST(CliSend, FileSizeLimitFailsTheOutputNotTheDelivery)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(4 * 1024 * 1024));
+    const std::string Events = Dir.File("events"), Capture = Dir.File("wire.bin");
+    auto Limited = [&](const std::string& Bytes, const std::string& Redirect, const std::string& Extra) {
+        return RunProgram("prlimit", {"--fsize=" + Bytes, "sh", "-c", "exec \"$0\" \"$@\" " + Redirect,
+                                      SKARVELLO_CLI, "send", "--simulate", "--events", Extra, A});
+    };
+    {
+        // Every event goes to the file, so it reaches the limit long before the delivery ends.
+        const TRunResult R = Limited("1024", ">" + Events, "--quiet");
+        EXPECT_EQ(R.Signal, 0);
+        EXPECT_EQ(R.ExitStatus, 1);
+        // No word of an incomplete unit: only the output failed.
+        EXPECT_EQ(R.Err, "Cannot write to standard output: File too large.\n");
+        EXPECT_EQ(std::filesystem::file_size(Events), 1024u);
+    }
+    {
+        const TRunResult R = Limited("65536", "", "--capture=" + Capture);
+        EXPECT_EQ(R.Signal, 0);
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Err, "Cannot write capture file " + Capture + ": File too large.\n");
+        EXPECT_NE(R.Out.find("received 1 \"A       V64\" 4194304 " + Sha256Of(A) + "\n"), std::string::npos)
+            << R.Out;
+        EXPECT_EQ(std::filesystem::file_size(Capture), 64u * 1024);
+    }
+}
+
+// A capture goes to a regular file or /dev/null: whatever could hold a write, and the delivery
+// with it, is refused before the synchronisation, and a FIFO without a reader does not hang.
+TEST(CliSend, CaptureThatCouldWaitIsRefused)
+{
+    TScratchDir Dir;
+    const std::string A = Dir.Write("a.v64", Pattern(1000));
+    const std::string Fifo = Dir.File("fifo");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Socket = Dir.File("socket");
+    const int Listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Socket.size(), sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, Socket.c_str(), Socket.size() + 1);
+    ASSERT_EQ(::bind(Listening, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+    const std::pair<std::string, std::string> Cases[] = {{Fifo, "it is a FIFO"},
+                                                         {Socket, "it is a socket"},
+                                                         {"/dev/zero", "it is a device"},
+                                                         {"/dev/null", ""}};
+    for (const auto& [Path, Reason] : Cases) {
+        TRunOptions Bounded;
+        Bounded.Timeout = std::chrono::seconds(20);
+        const TRunResult R = Cli({"send", "--simulate", "--events", "--capture=" + Path, A}, Bounded);
+        EXPECT_FALSE(R.TimedOut) << Path;
+        if (Reason.empty()) {
+            EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+            continue;
+        }
+        EXPECT_EQ(R.ExitStatus, 1) << Path;
+        EXPECT_EQ(R.Out, "") << Path;
+        EXPECT_EQ(R.Err, "Cannot write capture file " + Path + ": " + Reason +
+                             "; a capture goes to a regular file or /dev/null.\n");
+    }
+    ::close(Listening);
+}
+
 TEST(CliSend, CaptureFileIsCheckedBeforeAnythingIsSent)
 {
     TScratchDir Dir;
@@ -455,6 +524,46 @@ TEST(CliSend, SignalStopsTheDelivery)
                   std::string::npos)
             << R.Out;
     }
+}
+
+// Events to a pipe whose reader never reads hold the delivery in a write; one Ctrl-C still ends
+// it as it does elsewhere, and nothing left in the output's buffer holds it again on the way out.
+TEST(CliSend, SignalStopsADeliveryHeldByAWrite)
+{
+    TScratchDir Dir;
+    std::vector<std::string> Files;
+    // Far more events than a pipe holds: a line for each of their blocks.
+    for (int I = 0; I < 60; ++I)
+        Files.push_back(Dir.Write(std::string(100, 'x') + std::to_string(I) + ".v64", Pattern(8 * 32768)));
+    const std::string Fifo = Dir.File("events");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    // The shell says its process number, which the sender takes on, and holds the FIFO's reading
+    // end open without reading.
+    std::vector<std::string> Args = {"-c", "exec 3<>\"$1\"; shift; echo $$; exec \"$0\" \"$@\" >&3",
+                                     SKARVELLO_CLI, Fifo, "send", "--simulate", "--events"};
+    Args.insert(Args.end(), Files.begin(), Files.end());
+    TRunOptions Stop;
+    Stop.Timeout = std::chrono::seconds(30);
+    bool Signalled = false;
+    Stop.OnOutput = [&](pid_t, const std::string& Out) {
+        if (Signalled || Out.find('\n') == std::string::npos) return;
+        const pid_t Sender = std::stoi(Out);
+        // Waits until the sender is stuck in its write to the full pipe.
+        for (int Tries = 0; Tries < 1000 && !Signalled; ++Tries) {
+            std::ifstream Wchan("/proc/" + std::to_string(Sender) + "/wchan");
+            std::string Where;
+            std::getline(Wchan, Where);
+            if (Where.find("pipe_write") != std::string::npos) Signalled = ::kill(Sender, SIGINT) == 0;
+            else ::usleep(10000);
+        }
+    };
+    const TRunResult R = RunProgram("sh", Args, Stop);
+    ASSERT_TRUE(Signalled);
+    EXPECT_FALSE(R.TimedOut);
+    EXPECT_EQ(R.ExitStatus, 130);
+    EXPECT_NE(R.Err.find("Interrupted after "), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("Cannot write to standard output: Interrupted system call.\n"), std::string::npos)
+        << R.Err;
 }
 
 // A signal ignored when the program starts (SIGHUP under nohup, SIGINT in a background job)
@@ -774,6 +883,27 @@ TEST(CliSend, FileWhoseLengthIsNotItsSizeIsRefused)
         EXPECT_EQ(Dry.Err, Says);
         EXPECT_EQ(Dry.Out, "");
     }
+}
+
+// A dry run keeps every file open as a delivery does: under a low limit of open files both
+// refuse the same file for the same reason.
+TEST(CliSend, DryRunMeetsTheLimitsOfADelivery)
+{
+    TScratchDir Dir;
+    std::vector<std::string> Files;
+    for (int I = 0; I < 40; ++I) Files.push_back(Dir.Write("f" + std::to_string(I) + ".v64", Pattern(10)));
+    auto Limited = [&](std::vector<std::string> Args) {
+        Args.insert(Args.begin(), {"--nofile=20", SKARVELLO_CLI, "send"});
+        Args.insert(Args.end(), Files.begin(), Files.end());
+        return RunProgram("prlimit", Args);
+    };
+    const TRunResult Sent = Limited({"--simulate"});
+    EXPECT_EQ(Sent.ExitStatus, 1);
+    EXPECT_EQ(Sent.Out, "");
+    ASSERT_NE(Sent.Err.find(": Too many open files.\n"), std::string::npos) << Sent.Err;
+    const TRunResult Dry = Limited({"--dry-run"});
+    EXPECT_EQ(Dry.ExitStatus, 1);
+    EXPECT_EQ(Dry.Err.substr(0, Dry.Err.find('\n') + 1), Sent.Err);
 }
 
 // Whatever is done to a file while it is sent, the delivery succeeds exactly when the unit got
