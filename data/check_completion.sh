@@ -53,6 +53,9 @@ send -q --port=0x03|0x0378|yes
 send --pace ||no
 send --q|--quiet|no
 list --mask |'*' '*.jap' '*.pal' '*.us' '*.usa' '*.v64' '*.v64;*.jap;*.pal;*.usa;*.us'|no
+c|check|no
+fix --|--force --help|no
+check --|--help|no
 CASES
 [ -e "$work/expanded" ] && fail "the ports list was expanded as shell words"
 # The program runs without the port capability (CAP_SYS_RAWIO, bit 17): a file capability
