@@ -116,66 +116,24 @@ bool AnyPattern(std::string_view Mask, TUse Use)
     }
 }
 
-// A mask made ready once for the names of a whole directory.
-class TCompiledMask {
-public:
-    explicit TCompiledMask(std::string_view Mask)
-    {
-        AnyPattern(Mask, [&](std::string_view Text) {
-            if (!Text.empty()) {
-                std::u32string Pattern = CompiledPattern(Text);
-                const bool StarThenPlain = IsStarThenPlain(Pattern);
-                FPatterns.push_back({std::move(Pattern), StarThenPlain});
-            }
-            return false;
-        });
-    }
+// "*" and then plain characters only, as "*.v64".
+bool IsStarThenPlain(std::u32string_view Pattern)
+{
+    return !Pattern.empty() && Pattern[0] == AnyRun &&
+           std::none_of(Pattern.begin() + 1, Pattern.end(),
+                        [](char32_t C) { return C == AnyRun || C == AnyOne; });
+}
 
-    bool Matches(std::string_view Name) const
-    {
-        const bool Ascii = IsAscii(Name);
-        for (const auto& [Pattern, StarThenPlain] : FPatterns) {
-            // "*" and plain characters, as "*.v64": in a name of ASCII, where each byte is a
-            // character, only the name's end can match them.
-            if (Ascii && StarThenPlain) {
-                if (EndMatches(Pattern, Name)) return true;
-                continue;
-            }
-            if (PatternMatches(Pattern, Name)) return true;
-            // A trailing ".*" also matches a name without any extension ("*.*" is every file).
-            const std::size_t Size = Pattern.size();
-            if (Size >= 2 && Pattern[Size - 2] == U'.' && Pattern[Size - 1] == AnyRun &&
-                Name.find('.') == std::string_view::npos &&
-                PatternMatches(std::u32string_view(Pattern).substr(0, Size - 2), Name))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    struct TPattern {
-        std::u32string Text;
-        bool StarThenPlain;
-    };
-    std::vector<TPattern> FPatterns;
-
-    static bool IsStarThenPlain(std::u32string_view Pattern)
-    {
-        return !Pattern.empty() && Pattern[0] == AnyRun &&
-               std::none_of(Pattern.begin() + 1, Pattern.end(),
-                            [](char32_t C) { return C == AnyRun || C == AnyOne; });
-    }
-
-    static bool EndMatches(std::u32string_view Pattern, std::string_view Name)
-    {
-        const std::u32string_view Plain = Pattern.substr(1);
-        if (Name.size() < Plain.size()) return false;
-        const std::string_view End = Name.substr(Name.size() - Plain.size());
-        for (std::size_t K = 0; K < Plain.size(); ++K)
-            if (Folded(static_cast<unsigned char>(End[K])) != Plain[K]) return false;
-        return true;
-    }
-};
+// Such a pattern against a name of ASCII: only the name's end can match it.
+bool EndMatches(std::u32string_view Pattern, std::string_view Name)
+{
+    const std::u32string_view Plain = Pattern.substr(1);
+    if (Name.size() < Plain.size()) return false;
+    const std::string_view End = Name.substr(Name.size() - Plain.size());
+    for (std::size_t K = 0; K < Plain.size(); ++K)
+        if (Folded(static_cast<unsigned char>(End[K])) != Plain[K]) return false;
+    return true;
+}
 
 [[noreturn]] void RaiseDirectoryError(int Code, const std::string& Directory)
 {
@@ -273,14 +231,6 @@ void AppendKeyLevel(std::string& Key, std::u16string_view Level)
 
 } // namespace
 
-void SortFileNames(std::vector<std::string>& Names)
-{
-    TFileNames Store;
-    for (const std::string& Name : Names) Store.Add(Name);
-    Store.Sort();
-    for (std::size_t K = 0; K < Names.size(); ++K) Names[K] = Store[K];
-}
-
 void TFileNames::Add(std::string_view Name)
 {
     // Offsets are 32 bits wide, which no real directory comes near.
@@ -338,9 +288,37 @@ TOpenDirectory::TOpenDirectory(const std::string& Path) : FFd(OpenDirectoryPath(
 
 TOpenDirectory::~TOpenDirectory() { ::close(FFd); }
 
-bool MaskMatches(const std::string& Mask, const std::string& Name)
+TFileMask::TFileMask(std::string_view Mask)
 {
-    return TCompiledMask(Mask).Matches(Name);
+    AnyPattern(Mask, [&](std::string_view Text) {
+        if (!Text.empty()) {
+            std::u32string Pattern = CompiledPattern(Text);
+            const bool StarThenPlain = IsStarThenPlain(Pattern);
+            FPatterns.push_back({std::move(Pattern), StarThenPlain});
+        }
+        return false;
+    });
+}
+
+bool TFileMask::Matches(std::string_view Name) const
+{
+    const bool Ascii = IsAscii(Name);
+    for (const auto& [Pattern, StarThenPlain] : FPatterns) {
+        // "*" and plain characters, as "*.v64": in a name of ASCII, where each byte is a
+        // character, only the name's end can match them.
+        if (Ascii && StarThenPlain) {
+            if (EndMatches(Pattern, Name)) return true;
+            continue;
+        }
+        if (PatternMatches(Pattern, Name)) return true;
+        // A trailing ".*" also matches a name without any extension ("*.*" is every file).
+        const std::size_t Size = Pattern.size();
+        if (Size >= 2 && Pattern[Size - 2] == U'.' && Pattern[Size - 1] == AnyRun &&
+            Name.find('.') == std::string_view::npos &&
+            PatternMatches(std::u32string_view(Pattern).substr(0, Size - 2), Name))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> ParseMask(const std::string& Text)
@@ -356,7 +334,7 @@ std::vector<std::string> ParseMask(const std::string& Text)
 
 TFileNames ListFileNames(const std::string& Directory, const std::string& Mask)
 {
-    const TCompiledMask Compiled(Mask);
+    const TFileMask Compiled(Mask);
     return ListEntries(Directory, S_IFREG, [&](std::string_view Name) { return Compiled.Matches(Name); });
 }
 
@@ -372,7 +350,7 @@ std::vector<std::string> ListSubdirectories(const std::string& Directory)
 
 TDirectoryListing ListDirectory(const std::string& Directory, const std::string& Mask)
 {
-    const TCompiledMask Compiled(Mask);
+    const TFileMask Compiled(Mask);
     TFileNames Files, Subdirectories;
     ForEachEntry(Directory, [&](int DirFd, const dirent* Entry) {
         const std::string_view Name(Entry->d_name);

@@ -32,12 +32,24 @@ inline constexpr const char* FilterText =
     "Doctor Files (Check)|*.*|Bios Doctor Files (v64_ver*.*)|v64_ver*.*|All Files (*.*)|*.*";
 inline constexpr const char* DoctorFilesMask = "*.v64;*.jap;*.pal;*.usa;*.us";
 
+// A mask made ready once for the names of a whole directory.
 // Mask: one or more patterns separated by ';', with '*' and '?', matched without regard to case
 // (the simple Unicode case folding of the file-list order, so "É*" takes "émile.v64").
 // A backslash before ';', '*', '?' or a backslash stands for that character itself; before any
 // other character it is a backslash. Blanks around a pattern are no part of it; empty patterns
 // match nothing.
-bool MaskMatches(const std::string& Mask, const std::string& Name);
+class TFileMask {
+public:
+    explicit TFileMask(std::string_view Mask);
+    bool Matches(std::string_view Name) const;
+
+private:
+    struct TPattern {
+        std::u32string Text;
+        bool StarThenPlain;
+    };
+    std::vector<TPattern> FPatterns;
+};
 
 // A mask typed by a user has no empty pattern: "", ";;", "*.v64;" and "*.v64; ;*.pal" raise it.
 class EMaskError : public Exception {
@@ -48,17 +60,14 @@ public:
 // The patterns of Text, blanks around each removed; EMaskError for an empty one.
 std::vector<std::string> ParseMask(const std::string& Text);
 
-// The order of the file list: alphabetical without regard to case or accents (Unicode case
-// folding of the names as shown, marks of decomposed letters dropped), then with accents, then
-// by raw bytes. Ä.v64 and ä.v64 stand beside a.v64.
-void SortFileNames(std::vector<std::string>& Names);
-
 // File names (raw bytes, no NUL) kept in one block of memory, so a listing of many files costs
 // little more than the names' own bytes.
 class TFileNames {
 public:
     void Add(std::string_view Name);
-    // Puts the names in SortFileNames order.
+    // Puts the names in the file list's order: alphabetical without regard to case or accents
+    // (Unicode case folding of the names as shown, marks of decomposed letters dropped), then
+    // with accents, then by raw bytes. Ä.v64 and ä.v64 stand beside a.v64.
     void Sort();
     std::size_t Size() const { return FStarts.size(); }
     // The K-th name, ended by a NUL.
@@ -69,7 +78,7 @@ private:
     std::vector<std::uint32_t> FStarts;
 };
 
-// The matching names (raw bytes, without directory) in SortFileNames order.
+// The matching names (raw bytes, without directory) in the file list's order.
 // Directories, hidden files and what is not a regular file are left out. Raises EInOutError
 // with the system's code and text when the directory cannot be read.
 TFileNames ListFileNames(const std::string& Directory, const std::string& Mask);

@@ -2,6 +2,7 @@
 #include "catalogue/filelist.h"
 #include "base/exceptions.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sortednames.h"
 
 #include <climits>
 #include <gmock/gmock.h>
@@ -17,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(MaskMatches, PatternsWildcardsCaseAndEscapes)
+TEST(FileMask, PatternsWildcardsCaseAndEscapes)
 {
     const std::string All = "*.v64;*.jap;*.pal;*.usa;*.us";
     const struct {
@@ -92,7 +93,7 @@ TEST(MaskMatches, PatternsWildcardsCaseAndEscapes)
         {"v64_ver.\\*", "v64_ver.*", true},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(MaskMatches(C.Mask, C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
+        EXPECT_EQ(TFileMask(C.Mask).Matches(C.Name), C.Matches) << "mask " << C.Mask << " name " << C.Name;
 }
 
 TEST(ParseMask, PatternsTrimmedAndEmptyOnesRefused)

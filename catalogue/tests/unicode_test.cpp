@@ -10,6 +10,7 @@
 #include "catalogue/text.h"
 #include "catalogue/unicode.h"
 #include "catalogue/unicodetables.h"
+#include "testsupport/sortednames.h"
 
 #include <QList>
 #include <QString>
