@@ -1000,10 +1000,9 @@ TEST(CliSend, ImageChangedDuringADelivery)
     };
     for (const auto& C : Cases) Run(Dir.File("image.v64"), C);
     // Where times say nothing within a second, the content still does.
-    if (::geteuid() == 0) {
-        const TCoarseTimesMount Coarse(Dir);
-        Run(Coarse.File("image.v64"), Cases[0]);
-    }
+    if (::geteuid() != 0) GTEST_SKIP() << "the case on coarse times needs root to loop-mount ext4";
+    const TCoarseTimesMount Coarse(Dir);
+    Run(Coarse.File("image.v64"), Cases[0]);
 }
 
 // Whatever a name holds, every line printed stays one line, no control byte reaches the
