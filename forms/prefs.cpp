@@ -198,6 +198,7 @@ void TFPrefs::MakeFooter()
 
 void TFPrefs::NameForAssistiveTools()
 {
+    PageControl1->setAccessibleName(QStringLiteral("Preference pages"));
     TabSheet1->setAccessibleName(PageControl1->tabText(0));
     TabSheet3->setAccessibleName(PageControl1->tabText(1));
     SetAccessibleName(DriveComboBox1, QStringLiteral("Drive"));
