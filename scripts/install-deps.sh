@@ -88,6 +88,12 @@ tests=(
   busybox-static           # the virtual PC's shell
   cpio                     # the virtual PC's initramfs
   xvfb                     # an X server for the display tests
+  x11-utils                # xdpyinfo, to know the X server is up
+  openbox                  # a window manager for the accessibility bus test
+  xdotool                  # its keys
+  dbus-daemon              # its D-Bus session (dbus-run-session)
+  at-spi2-core             # its accessibility bus and registry
+  python3-pyatspi          # its screen reader's side
 )
 
 packages=("${build[@]}")

@@ -37,6 +37,7 @@ while read -r tool test package; do
 done <<'CASES'
 Xvfb          skarvello_wayland_display xvfb
 appstreamcli  install_tree              appstream
+xdotool       skarvello_accessibility_bus xdotool
 CASES
 
 [ "$failures" -eq 0 ] && echo "every test failed without its tool, naming its package"
