@@ -74,17 +74,20 @@ report() {
   printf 'release-check %s: %-12s %-6s %5d s  %s\n' "$release" "$1" "$3" $((SECONDS - $2)) "$4"
   [ "$3" = passed ] || failed=$((failed + 1))
 }
-# Compiler and linker warnings in LOG, and CMake's.
-warnings() {
-  grep -cE '(^|[^ ]):[0-9]+(:[0-9]+)?: warning:|(^|/)(cc1plus|cc1|ld|collect2|lto-wrapper|lto1|mold|lld): warning:|^CMake (Deprecation )?Warning' "$1" || true
+# The compiler's and linker's warnings in LOG, and CMake's but the one debhelper always causes
+# by passing Debian's usual variables to a project that does not use them all.
+warning_lines() {
+  awk '/(^|[^ ]):[0-9]+(:[0-9]+)?: warning:|(^|\/)(cc1plus|cc1|ld|collect2|lto-wrapper|lto1|mold|lld): warning:/ { print; next }
+       cmake != "" { if ($0 !~ /Manually-specified variables were not used/) print cmake; cmake = "" }
+       /^CMake (Deprecation )?Warning/ { cmake = $0 }' "$1" | sort -u
 }
 # built STEP START LOG STATUS DETAILS: the line of a step that builds; a warning fails it.
 built() {
   local n result=passed
-  n=$(warnings "$3")
+  n=$(warning_lines "$3" | wc -l)
   [ "$4" -eq 0 ] && [ "$n" -eq 0 ] || result=FAILED
   report "$1" "$2" "$result" "$n compiler warnings${5:+; $5}"
-  [ "$n" -eq 0 ] || grep -E '(: warning:|^CMake (Deprecation )?Warning)' "$3" | sort -u | head -n 20
+  warning_lines "$3" | head -n 20
 }
 # step LOG COMMAND: runs COMMAND in the system, its output to LOG; its exit status in $status.
 step() {
@@ -119,9 +122,19 @@ sources() {
   echo "deb $security $release-security main"
 }
 sources >"$root/etc/apt/sources.list"
-if chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-  /bin/sh -c 'apt-get update -q && apt-get upgrade -y -q' >>"$logs/debootstrap.log" 2>&1; then
-  report debootstrap "$start" passed "$mirror, Debian $(cat "$root/etc/debian_version")"
+apt_in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    /bin/sh -c "$1" >>"$logs/debootstrap.log" 2>&1
+}
+# A mirror that serves a snapshot may serve a Release file past its validity; apt then refuses
+# every update, and so would the scripts under test.
+stale=
+if apt_in_root 'apt-get update -q 2>&1 | tee /dev/stderr | grep -q "is expired"'; then
+  echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99release-check"
+  stale=", its Release file expired (validity not checked)"
+fi
+if apt_in_root 'apt-get update -q && apt-get upgrade -y -q'; then
+  report debootstrap "$start" passed "$mirror$stale, Debian $(cat "$root/etc/debian_version")"
 else
   report debootstrap "$start" FAILED "see $logs/debootstrap.log"
   exit 1
