@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -18,7 +17,7 @@
 #include "cli/bootreport.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "cli/progressline.h"
+#include "cli/delivery.h"
 #include "device/framing.h"
 #include "device/gdsend.h"
 #include "device/lptaccess.h"
@@ -80,27 +79,6 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     return {};
 }
 
-const char* ActionName(TGameDoctorAction Action)
-{
-    switch (Action) {
-    case gdaSynchronizing: return "gdaSynchronizing";
-    case gdaSynchronized: return "gdaSynchronized";
-    case gdaSending: return "gdaSending";
-    }
-    return "?";
-}
-
-volatile std::sig_atomic_t StopSignal = 0;
-volatile std::sig_atomic_t LineOnTerminal = 0;
-
-// A reader that went away, or a file size limit, must not cut a delivery short: writes fail
-// instead, and the failure is reported once the unit has everything.
-void IgnoreOutputSignals()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 // Why a capture may not go to what St describes, if it may not. A FIFO's reader, a socket or a
 // device can hold a write, and the delivery with it, for as long as they like; the rest the open
 // itself refuses.
@@ -150,7 +128,7 @@ public:
         while (Count > 0 && FError == 0) {
             const ssize_t Done = ::write(FFd, Data, Count);
             // Retried unless the delivery is asked to stop: a write that waits must not hold it.
-            if (Done < 0 && errno == EINTR && StopSignal == 0) continue;
+            if (Done < 0 && errno == EINTR && !StopAsked()) continue;
             if (Done < 0) {
                 FError = errno;
                 break;
@@ -181,48 +159,6 @@ private:
     std::string FPath;
     int FFd = -1;
     int FError = 0;
-};
-
-extern "C" void OnStopSignal(int Signal)
-{
-    if (StopSignal == 0) {
-        StopSignal = Signal;
-        return;
-    }
-    // The second one: the program ends at once, its progress line ended first.
-    if (LineOnTerminal != 0 && ::write(STDERR_FILENO, "\n", 1) < 0) {}
-    std::signal(Signal, SIG_DFL);
-    std::raise(Signal);
-}
-
-// While it lives, SIGINT, SIGTERM and SIGHUP (a terminal that went away) ask the delivery to
-// stop before its next byte; a second one ends the program at once, for a user who does not
-// want to wait even for that. A signal ignored at the start stays ignored, as nohup and a
-// shell's background job rely on.
-class TStopSignals {
-    using TAction = struct sigaction;
-    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-public:
-    TStopSignals()
-    {
-        TAction Action{};
-        Action.sa_handler = OnStopSignal;
-        sigemptyset(&Action.sa_mask);
-        for (std::size_t I = 0; I < std::size(Signals); ++I) {
-            ::sigaction(Signals[I], nullptr, &FOld[I]);
-            if (FOld[I].sa_handler != SIG_IGN) ::sigaction(Signals[I], &Action, nullptr);
-        }
-    }
-    ~TStopSignals()
-    {
-        for (std::size_t I = 0; I < std::size(Signals); ++I) ::sigaction(Signals[I], &FOld[I], nullptr);
-    }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-
-private:
-    TAction FOld[std::size(Signals)]{};
 };
 
 // Each FILE opened, checked and read as a delivery would, and what would go: the name field, the
@@ -286,39 +222,10 @@ int RunSend(const TSendOptions& O)
     TPacedPort PacedUnit(Unit, O.Pace.value_or(0));
     TRealPort RealPort;
     TPortIO& SimulatedPort = O.Pace.value_or(0) > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
-    TGameDoctor GameDoctor(O.Simulate ? SimulatedPort : RealPort);
-    GameDoctor.SetBaseAddress(O.Base);
-
-    GameDoctor.PortChoiceHint = CommandLinePortHint;
-
-    // Events on a terminal would tear the progress line apart.
-    std::optional<TProgressLine> Line;
-    if (!O.Quiet && ::isatty(STDERR_FILENO) && !(O.Events && ::isatty(STDOUT_FILENO)))
-        Line.emplace(stderr, Files,
-                     "waiting for the unit at " + FormatPortAddress(O.Base) +
-                         (O.Simulate ? " (simulated)..." : "..."));
-    GameDoctor.OnProgress = [&](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
-                                std::uint8_t Progress) {
-        if (O.Events)
-            Out.Line(std::string(ActionName(Action)) + " " + std::to_string(FileNumber) + " " +
-                     std::to_string(Progress) + " " + EscapeName(FileName));
-        if (Line) Line->Show(Action, FileNumber, Progress);
-    };
-
-    std::string Error;
-    int Stopped = 0;
-    try {
-        LineOnTerminal = Line.has_value();
-        TStopSignals Signals;
-        GameDoctor.StopFlag = &StopSignal;
-        GameDoctor.SendOpenedFiles(Files);
-    } catch (const EInterrupted& E) {
-        Error = E.what();
-        Stopped = StopSignal;
-    } catch (const std::exception& E) {
-        Error = E.what();
-    }
-    if (Line) Line->End();
+    const TDeliveryEnd End =
+        Deliver(O.Simulate ? SimulatedPort : RealPort, Files, {O.Base, O.Events, O.Quiet, O.Simulate}, Out);
+    std::string Error = End.Error;
+    const int Stopped = End.Stopped;
 
     bool Incomplete = false;
     if (O.Simulate) {
