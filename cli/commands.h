@@ -24,10 +24,6 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 TPreparedCommand PrepareCheck(const std::vector<std::string>& Args);
 TPreparedCommand PrepareFix(const std::vector<std::string>& Args);
 
-// A failure's message on standard error as one sentence: with a full stop unless it already
-// ends a sentence ("... waiting for a transfer?").
-void ReportError(const std::string& Message);
-
 // The help or a usage error (Args.Error, else Problem from the command's own checks), to be
 // shown once the capabilities are gone; nothing when the command goes on. Parser must outlive
 // the result.

@@ -21,6 +21,7 @@
 #include "catalogue/bootcheck.h"
 #include "cli/bootreport.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 
 namespace {
 

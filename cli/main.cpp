@@ -1,28 +1,14 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli: the catalogue and the sender without windows.
-#include <fcntl.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "device/lptaccess.h"
 #include "version.h"
-
-namespace {
-
-// A descriptor 0, 1 or 2 that the caller left closed would be taken by the next file opened
-// (the capture file), which would then receive what is meant for standard output. Each is held
-// by /dev/null opened for reading, so writes to it fail as they would on the closed descriptor.
-void HoldStandardDescriptors()
-{
-    for (int Fd = 0; Fd <= 2; ++Fd)
-        if (::fcntl(Fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) != Fd) std::_Exit(1);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

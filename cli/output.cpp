@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/output.h"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 
 #include <cerrno>
+#include <cstdlib>
+
+#include "base/escape.h"
+#include "base/portaddress.h"
 
 void TOutput::Line(const std::string& Text)
 {
@@ -28,4 +33,22 @@ void TOutput::Note()
 {
     FError = errno != 0 ? errno : EIO;
     __fpurge(FTo);
+}
+
+void ReportError(const std::string& Message)
+{
+    const bool Ended =
+        !Message.empty() && (Message.back() == '.' || Message.back() == '?' || Message.back() == '!');
+    std::fprintf(stderr, "%s%s\n", Message.c_str(), Ended ? "" : ".");
+}
+
+void HoldStandardDescriptors()
+{
+    for (int Fd = 0; Fd <= 2; ++Fd)
+        if (::fcntl(Fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) != Fd) std::_Exit(1);
+}
+
+std::string PortsLine(const TFoundPort& Port, const std::string& State)
+{
+    return FormatPortAddress(Port.Base) + '\t' + EscapeName(Port.Source) + '\t' + State + '\n';
 }

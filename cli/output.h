@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "device/portscan.h"
+
 class TOutput {
 public:
     explicit TOutput(std::FILE* To) : FTo(To) {}
@@ -21,3 +23,17 @@ private:
     std::FILE* FTo;
     int FError = 0;
 };
+
+// A failure's message on standard error as one sentence: with a full stop unless it already
+// ends a sentence ("... waiting for a transfer?").
+void ReportError(const std::string& Message);
+
+// A descriptor 0, 1 or 2 that the caller left closed would be taken by the next file opened
+// (the capture file), which would then receive what is meant for standard output. Each is held
+// by /dev/null opened for reading, so writes to it fail as they would on the closed descriptor.
+void HoldStandardDescriptors();
+
+// One line of skarvello-cli ports: the address, where the port was found and its state,
+// tab-separated and ended with a newline. The source comes from outside (a card's name in
+// pci.ids): it is escaped as every name is.
+std::string PortsLine(const TFoundPort& Port, const std::string& State);

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli ports: every printer port this machine may have, and whether one answers.
-#include "cli/ports.h"
-
-#include "base/escape.h"
 #include "base/portaddress.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -48,11 +45,6 @@ int RunPorts(const std::vector<TFoundPort>& Found)
 }
 
 } // namespace
-
-std::string PortsLine(const TFoundPort& Port, const std::string& State)
-{
-    return FormatPortAddress(Port.Base) + '\t' + EscapeName(Port.Source) + '\t' + State + '\n';
-}
 
 TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
 {

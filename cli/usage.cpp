@@ -91,13 +91,6 @@ std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, con
     return std::nullopt;
 }
 
-void ReportError(const std::string& Message)
-{
-    const bool Ended =
-        !Message.empty() && (Message.back() == '.' || Message.back() == '?' || Message.back() == '!');
-    std::fprintf(stderr, "%s%s\n", Message.c_str(), Ended ? "" : ".");
-}
-
 TCommandLine CommandParser(std::vector<TOptionSpec> Options)
 {
     return TCommandLine("skarvello-cli", std::move(Options), Synopsis, HelpText());

@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <sstream>
 
-#include "cli/ports.h"
+#include "cli/output.h"
 #include "device/framing.h"
 #include "device/portscan.h"
 #include "testsupport/bootsamples.h"
