@@ -63,21 +63,34 @@ bool AnyEffective()
     return false;
 }
 
-// CAP_SYS_RAWIO into the effective set, where it is permitted.
+// CAP_SYS_RAWIO into the effective set, where it is permitted. A failure is said; the kernel
+// then refuses the grant and the report says why.
 void RaiseRawIo()
 {
-    if (capng_get_caps_process() != 0 || !capng_have_capability(CAPNG_PERMITTED, CAP_SYS_RAWIO)) return;
-    if (capng_update(CAPNG_ADD, CAPNG_EFFECTIVE, CAP_SYS_RAWIO) == 0) capng_apply(CAPNG_SELECT_CAPS);
+    if (capng_get_caps_process() != 0) {
+        std::fputs("Cannot read the process's capabilities for the printer port grant.\n", stderr);
+        return;
+    }
+    if (!capng_have_capability(CAPNG_PERMITTED, CAP_SYS_RAWIO)) return;
+    if (capng_update(CAPNG_ADD, CAPNG_EFFECTIVE, CAP_SYS_RAWIO) != 0 || capng_apply(CAPNG_SELECT_CAPS) != 0)
+        std::fputs(
+            "Cannot put the permitted capability CAP_SYS_RAWIO into effect for the printer port grant.\n",
+            stderr);
 }
 
 void DropEveryCapability()
 {
+    // Nothing to give up: no change asked of the kernel, which a sandbox may refuse.
+    if (capng_get_caps_process() == 0 && capng_have_capabilities(CAPNG_SELECT_CAPS) == CAPNG_NONE &&
+        capng_have_permitted_capabilities() == CAPNG_NONE)
+        return;
     // Without CAP_SETPCAP the bounding set cannot be cleared, which is no reason to fail; asking
     // libcap-ng to try would have it write to syslog with the capability still in effect.
     const bool Bounds = capng_get_caps_process() == 0 && capng_have_capability(CAPNG_EFFECTIVE, CAP_SETPCAP);
     capng_clear(CAPNG_SELECT_ALL);
-    capng_apply(Bounds ? CAPNG_SELECT_ALL : CAPNG_SELECT_CAPS);
-    if (capng_get_caps_process() != 0 || capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
+    const int Applied = capng_apply(Bounds ? CAPNG_SELECT_ALL : CAPNG_SELECT_CAPS);
+    if (Applied != 0 || capng_get_caps_process() != 0 ||
+        capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
         capng_have_permitted_capabilities() != CAPNG_NONE)
         RefuseToRun("give up the process's capabilities after the printer port grant");
 }
@@ -117,8 +130,10 @@ void HoldCapabilitiesBack()
     if (capng_get_caps_process() != 0) RefuseToRun("read the process's capabilities");
     // Nothing to hold back: no change asked of the kernel, which a sandbox may refuse.
     if (!AnyEffective()) return;
-    for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap) capng_update(CAPNG_DROP, CAPNG_EFFECTIVE, Cap);
-    if (capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 || AnyEffective())
+    bool Updated = true;
+    for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap)
+        Updated = capng_update(CAPNG_DROP, CAPNG_EFFECTIVE, Cap) == 0 && Updated;
+    if (!Updated || capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 || AnyEffective())
         RefuseToRun("keep the process's capabilities out of effect");
 }
 
@@ -126,7 +141,8 @@ void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
 {
     const bool Root = StartedByRoot();
     // A core dump or a debugger attached by the user would reach the granted process.
-    if (!Bases.empty()) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (!Bases.empty() && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        RefuseToRun("keep a debugger from the process that holds the printer port grant");
     // Where it cannot be raised, the kernel refuses the grant and says why.
     if (!Root && !Bases.empty()) RaiseRawIo();
     for (std::uint16_t Base : Bases)

@@ -113,6 +113,7 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
     } Cases[] = {
         {true, true, 1, "Cannot keep the process's capabilities out of effect; refusing to run with them.\n"},
         {true, false, 1,
+         "Cannot put the permitted capability CAP_SYS_RAWIO into effect for the printer port grant.\n"
          "Cannot give up the process's capabilities after the printer port grant; refusing to run "
          "with them.\n"},
         {false, true, 0, ""},
