@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The commands of skarvello-cli. Each is read and checked first, with no capability in effect,
-// then run: main() asks for the printer port registers a command needs and gives up every
-// capability in between, so that nothing runs, not even the help text's output, while the
-// process holds one.
-#include <cstdint>
+// The commands of skarvello-cli. Each is read and checked first, then either run or handed over
+// to the printer port helper (cli/porthelper.h), the only program that may reach the port.
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,7 +10,9 @@
 #include "base/cmdline.h"
 
 struct TPreparedCommand {
-    std::vector<std::uint16_t> Ports; // the bases whose registers Run will use
+    // Not empty: once Run (what the command line does itself first) returned 0, the command is
+    // the printer port helper's, with these arguments.
+    std::vector<std::string> Helper;
     // Returns the process's exit status: 0 done, 1 failed, 2 usage error, 128+N after signal N.
     std::function<int()> Run;
 };

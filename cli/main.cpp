@@ -7,14 +7,11 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "device/lptaccess.h"
+#include "cli/porthelper.h"
 #include "version.h"
 
 int main(int argc, char** argv)
 {
-    // Before anything reads or opens a thing: a capability of the program's file stays out of
-    // effect until the grant.
-    HoldCapabilitiesBack();
     HoldStandardDescriptors();
     const TCommandLine Top = TopParser();
     const TParsedArgs Parsed = Top.Parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -51,14 +48,13 @@ int main(int argc, char** argv)
                     }};
     }
 
-    // The registers this run needs, then every capability given up, before the command runs.
-    GrantPortAccess(Prepared.Ports);
-
+    int Status = 1;
     try {
-        return Prepared.Run();
+        Status = Prepared.Run();
     } catch (const std::exception& E) {
         std::fflush(stdout);
         ReportError(E.what());
         return 1;
     }
+    return Status == 0 && !Prepared.Helper.empty() ? RunPortHelper(Prepared.Helper) : Status;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// skarvello-cli ports: every printer port this machine may have, and whether one answers.
-#include "base/portaddress.h"
+// skarvello-cli ports: every printer port this machine may have, and whether one answers. The
+// probe writes to the ports, so the printer port helper lists them where there is one.
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "device/lptaccess.h"
+#include "cli/porthelper.h"
 #include "device/portscan.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,23 +20,12 @@ const TCommandLine& Parser()
     return P;
 }
 
-std::string StateText(std::uint16_t Base)
-{
-    TRealPort Port;
-    const int Error = PortAccessError(Base);
-    switch (ProbePort(Port, Base, Error)) {
-    case TPortState::Answers: return "answers";
-    case TPortState::NoAnswer: return "no answer";
-    case TPortState::NotReachable: break;
-    }
-    return "not reachable: " +
-           std::string(Error > 0 ? std::strerror(Error) : "the program did not ask for access at start-up");
-}
-
-int RunPorts(const std::vector<TFoundPort>& Found)
+// Without port instructions no port is reachable; the list still says where they are.
+int ListUnreachable()
 {
     TOutput Out(stdout);
-    for (const TFoundPort& Port : Found) Out.Text(PortsLine(Port, StateText(Port.Base)));
+    for (const TFoundPort& Port : FindPorts())
+        Out.Text(PortsLine(Port, std::string("not reachable: ") + std::strerror(ENOSYS)));
     Out.Flush();
     if (Out.Failed()) {
         std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
@@ -52,9 +42,6 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
     const std::string Problem =
         Args.Operands.empty() ? std::string() : "ports takes no operand, not " + Args.Operands.front();
     if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
-    // Found before the grant, from /proc and /sys only, so that every port listed is asked for.
-    std::vector<TFoundPort> Found = FindPorts();
-    std::vector<std::uint16_t> Bases;
-    for (const TFoundPort& Port : Found) Bases.push_back(Port.Base);
-    return {Bases, [Found = std::move(Found)] { return RunPorts(Found); }};
+    if (!PortHelperPath()) return {{}, ListUnreachable};
+    return {{"ports"}, [] { return 0; }};
 }

@@ -18,9 +18,9 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/delivery.h"
+#include "cli/porthelper.h"
 #include "device/framing.h"
 #include "device/gdsend.h"
-#include "device/lptaccess.h"
 #include "device/pacedport.h"
 #include "device/portpermit.h"
 #include "device/simoptiontable.h"
@@ -220,10 +220,8 @@ int RunSend(const TSendOptions& O)
     if (Capture)
         Unit.SetCaptureSink([&](const std::uint8_t* Data, std::size_t Size) { Capture->Write(Data, Size); });
     TPacedPort PacedUnit(Unit, O.Pace.value_or(0));
-    TRealPort RealPort;
     TPortIO& SimulatedPort = O.Pace.value_or(0) > 0 ? static_cast<TPortIO&>(PacedUnit) : Unit;
-    const TDeliveryEnd End =
-        Deliver(O.Simulate ? SimulatedPort : RealPort, Files, {O.Base, O.Events, O.Quiet, O.Simulate}, Out);
+    const TDeliveryEnd End = Deliver(SimulatedPort, Files, {O.Base, O.Events, O.Quiet, true}, Out);
     std::string Error = End.Error;
     const int Stopped = End.Stopped;
 
@@ -252,6 +250,19 @@ int RunSend(const TSendOptions& O)
     return Error.empty() && Unit.Fault().empty() && !Incomplete && !Out.Failed() ? 0 : 1;
 }
 
+// The real port's delivery as the printer port helper takes it, after every check of the words.
+std::vector<std::string> PortHelperSendArgs(const TSendOptions& O)
+{
+    std::vector<std::string> Args{"send"};
+    if (O.Events) Args.push_back("--events");
+    if (O.Quiet) Args.push_back("--quiet");
+    if (O.ToUnitOrder) Args.push_back("--to-unit-order");
+    Args.push_back("--port=" + FormatPortAddress(O.Base));
+    Args.push_back("--");
+    Args.insert(Args.end(), O.Files.begin(), O.Files.end());
+    return Args;
+}
+
 } // namespace
 
 TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
@@ -259,12 +270,15 @@ TPreparedCommand PrepareSend(const std::vector<std::string>& Words)
     const TParsedArgs Args = Parser().Parse(Words);
     TSendOptions O;
     if (auto Done = HelpOrUsageError(Parser(), Args, CheckSendArgs(Args, O))) return *Done;
-    if (!O.Simulate)
-        if (std::optional<std::string> Refused = PortRefusal(O.Base, ThisProcessPortPermission()))
-            return {{}, [Refused = std::move(*Refused)] {
-                        ReportError(Refused);
-                        return 1;
-                    }};
-    return {O.Simulate || O.DryRun ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{O.Base},
-            [O] { return O.DryRun ? RunDryRun(O) : RunSend(O); }};
+    if (O.Simulate || O.DryRun) return {{}, [O] { return O.DryRun ? RunDryRun(O) : RunSend(O); }};
+    // The boot check needs the catalogue, which the helper goes without; the user's own reading
+    // serves. A base the user may not have is refused first, as the helper would refuse it.
+    return {PortHelperSendArgs(O), [O] {
+                if (std::optional<std::string> Refused = PortRefusal(O.Base, ThisProcessPortPermission())) {
+                    ReportError(*Refused);
+                    return 1;
+                }
+                WarnOfUnbootable(OpenTransferFiles(O.Files, O.ToUnitOrder));
+                return 0;
+            }};
 }

@@ -9,13 +9,14 @@
 #include "base/exceptions.h"
 #include "base/portaddress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -28,25 +29,6 @@ namespace {
 // (Base + 1) is read by nothing, and on some addresses the register after a base resets the
 // machine, so it is never asked for.
 constexpr std::uint16_t GrantedOffsets[] = {0, 2};
-
-struct TGrant {
-    std::uint16_t Address; // one register
-    int Error;             // 0: granted
-};
-
-// Every register asked for, however many; no grant is ever given back.
-std::vector<TGrant>& Grants()
-{
-    static std::vector<TGrant> List;
-    return List;
-}
-
-const TGrant* GrantFor(std::uint16_t Address)
-{
-    for (const TGrant& G : Grants())
-        if (G.Address == Address) return &G;
-    return nullptr;
-}
 
 bool StartedByRoot() { return ::getuid() == 0; }
 
@@ -61,6 +43,11 @@ bool AnyEffective()
     for (unsigned Cap = 0; Cap <= CAP_LAST_CAP; ++Cap)
         if (capng_have_capability(CAPNG_EFFECTIVE, Cap)) return true;
     return false;
+}
+
+bool RawIoEffective()
+{
+    return capng_get_caps_process() == 0 && capng_have_capability(CAPNG_EFFECTIVE, CAP_SYS_RAWIO);
 }
 
 // CAP_SYS_RAWIO into the effective set, where it is permitted. A failure is said; the kernel
@@ -102,24 +89,71 @@ std::string OwnBinary()
     return Len > 0 ? std::string(Path, static_cast<std::size_t>(Len)) : std::string("<program>");
 }
 
-// The kernel's lockdown mode, the bracketed word of "none [integrity] confidentiality";
-// empty when the file is missing or names none.
-std::string LockdownMode(const std::string& File)
+// The first line of File that starts with Key, without it; empty when there is none.
+std::string LineAfter(const std::string& File, const std::string& Key)
 {
     std::ifstream In(File);
-    std::string Line;
-    if (!std::getline(In, Line)) return "";
+    for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind(Key, 0) == 0) return Line.substr(Key.size());
+    return "";
+}
+
+// The kernel's lockdown mode, the bracketed word of "none [integrity] confidentiality";
+// empty when the file is missing (securityfs not mounted) or names none.
+std::string LockdownMode(const std::string& File)
+{
+    const std::string Line = LineAfter(File, "");
     const std::size_t Open = Line.find('['), Close = Line.find(']', Open);
     if (Open == std::string::npos || Close == std::string::npos) return "";
     const std::string Mode = Line.substr(Open + 1, Close - Open - 1);
     return Mode == "none" ? "" : Mode;
 }
 
-[[noreturn]] void RaiseNoAccess(std::uint16_t Address)
+// Port instructions on the two registers granted at Base; any other address is refused
+// before the instruction, which the kernel would answer with SIGSEGV.
+class TRealPort : public TPortIO {
+public:
+    explicit TRealPort(std::uint16_t Base) : FBase(Base) {}
+    std::uint8_t In(std::uint16_t Address) override
+    {
+        Check(Address);
+#ifdef SKARVELLO_HAVE_PORT_IO
+        return ::inb(Address);
+#else
+        return 0xFF;
+#endif
+    }
+    void Out(std::uint16_t Address, std::uint8_t Value) override
+    {
+        Check(Address);
+#ifdef SKARVELLO_HAVE_PORT_IO
+        ::outb(Value, Address);
+#else
+        (void)Value;
+#endif
+    }
+
+private:
+    void Check(std::uint16_t Address) const
+    {
+        if (Address != FBase && Address != FBase + GrantedOffsets[1])
+            throw Exception("Cannot reach the printer port register at " + FormatPortAddress(Address) +
+                            ": only the data and control registers of the port at " +
+                            FormatPortAddress(FBase) + " were granted");
+    }
+    std::uint16_t FBase;
+};
+
+int Grant(std::uint16_t Base)
 {
-    const TGrant* G = GrantFor(Address);
-    const auto Base = static_cast<std::uint16_t>(Address & ~3u);
-    throw Exception(PortRefusalMessage(Base, G == nullptr ? 0 : G->Error));
+    for (std::uint16_t Offset : GrantedOffsets) {
+#ifdef SKARVELLO_HAVE_PORT_IO
+        if (::ioperm(static_cast<std::uint16_t>(Base + Offset), 1, 1) != 0) return errno;
+#else
+        return ENOSYS;
+#endif
+    }
+    return 0;
 }
 
 } // namespace
@@ -137,75 +171,71 @@ void HoldCapabilitiesBack()
         RefuseToRun("keep the process's capabilities out of effect");
 }
 
-void GrantPortAccess(const std::vector<std::uint16_t>& Bases)
+TIoPermAccess::TIoPermAccess(TPortPermission Permission, std::string LockdownFile)
+    : FPermission(std::move(Permission)), FLockdownFile(std::move(LockdownFile))
+{
+}
+
+std::optional<std::string> TIoPermAccess::Refusal(std::uint16_t Base) const
+{
+    return PortRefusal(Base, FPermission);
+}
+
+std::vector<std::optional<TPortDenial>> TIoPermAccess::Acquire(const std::vector<std::uint16_t>& Bases)
 {
     const bool Root = StartedByRoot();
     // A core dump or a debugger attached by the user would reach the granted process.
     if (!Bases.empty() && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         RefuseToRun("keep a debugger from the process that holds the printer port grant");
-    // Where it cannot be raised, the kernel refuses the grant and says why.
     if (!Root && !Bases.empty()) RaiseRawIo();
-    for (std::uint16_t Base : Bases)
-        for (std::uint16_t Offset : GrantedOffsets) {
-            const auto Address = static_cast<std::uint16_t>(Base + Offset);
-            int Error = ENOSYS;
-#ifdef SKARVELLO_HAVE_PORT_IO
-            Error = ::ioperm(Address, 1, 1) == 0 ? 0 : errno;
-#endif
-            bool Known = false;
-            for (TGrant& G : Grants())
-                if (G.Address == Address) G.Error = Error, Known = true;
-            if (!Known) Grants().push_back({Address, Error});
-        }
-    if (Root) return;
+    const bool Effective = RawIoEffective();
+    std::vector<int> Errors;
+    for (std::uint16_t Base : Bases) Errors.push_back(Grant(Base));
     // The grant stays with the process; the capability must not, or anything the process does
-    // afterwards could use it. This ends the effective one too.
-    DropEveryCapability();
+    // afterwards could use it. The reports are made after this, reading /proc and /sys.
+    if (!Root) DropEveryCapability();
+    std::vector<std::optional<TPortDenial>> Results;
+    for (std::size_t I = 0; I < Bases.size(); ++I) {
+        if (Errors[I] == 0) {
+            FGranted.push_back(Bases[I]);
+            Results.emplace_back();
+        } else {
+            Results.push_back(TPortDenial{std::strerror(Errors[I]),
+                                          PortRefusalMessage(Bases[I], Errors[I], Effective, FLockdownFile)});
+        }
+    }
+    return Results;
 }
 
-std::string PortRefusalMessage(std::uint16_t Base, int Error, const std::string& LockdownFile)
+std::unique_ptr<TPortIO> TIoPermAccess::Open(std::uint16_t Base)
 {
-    const std::string Start = "Cannot reach the printer port at " + FormatPortAddress(Base) + ": ";
-    if (Error == 0)
-        return Start + "the program asked for access to other ports when it started; start the program again "
-                       "to use this one";
-    std::string Text = Start + std::strerror(Error);
+    if (std::find(FGranted.begin(), FGranted.end(), Base) == FGranted.end())
+        throw Exception("Cannot reach the printer port at " + FormatPortAddress(Base) +
+                        ": the program did not ask for it");
+    return std::make_unique<TRealPort>(Base);
+}
+
+std::string PortRefusalMessage(std::uint16_t Base, int Error, bool RawIoEffective,
+                               const std::string& LockdownFile)
+{
+    std::string Text =
+        "Cannot reach the printer port at " + FormatPortAddress(Base) + ": " + std::strerror(Error);
     if (Error == ENOSYS)
         return Text + "; this kernel gives programs no I/O port access (it was built without it, "
                       "or this is not an x86 machine)";
     if (Error != EPERM) return Text;
-    const std::string Lockdown = LockdownMode(LockdownFile);
-    if (!Lockdown.empty())
-        return Text + "; the kernel is in lockdown (" + Lockdown +
-               "), which refuses port access to every program, root included; the lockdown is tied to "
-               "Secure Boot, which turns it on in many distributions";
+    const std::string Mode = LockdownMode(LockdownFile);
+    const std::string Tied = " to every program, root included; the lockdown is tied to Secure Boot, which "
+                             "turns it on in many distributions";
+    if (!Mode.empty()) return Text + "; the kernel refuses port access (lockdown, " + Mode + " mode)" + Tied;
+    // Holding the capability, only a lockdown is left to refuse, unless a filter stands in
+    // between (a container's); without securityfs the mode cannot be read.
+    if (RawIoEffective && LineAfter("/proc/self/status", "Seccomp:\t") == "2")
+        return Text + "; the kernel refuses port access though the program holds CAP_SYS_RAWIO: a "
+                      "system-call filter on this process (a container's) or a kernel lockdown forbids it";
+    if (RawIoEffective) return Text + "; the kernel refuses port access (lockdown)" + Tied;
     return Text +
            "; the program lacks the capability CAP_SYS_RAWIO: run it as root, or give it the "
-           "capability once with: sudo setcap cap_sys_rawio+ep " +
+           "capability once with: sudo setcap cap_sys_rawio+p " +
            EscapeName(OwnBinary());
-}
-
-int PortAccessError(std::uint16_t Address)
-{
-    const TGrant* G = GrantFor(Address);
-    return G == nullptr ? -1 : G->Error;
-}
-
-std::uint8_t TRealPort::In(std::uint16_t Address)
-{
-#ifdef SKARVELLO_HAVE_PORT_IO
-    if (PortAccessError(Address) == 0) return ::inb(Address);
-#endif
-    RaiseNoAccess(Address);
-}
-
-void TRealPort::Out(std::uint16_t Address, std::uint8_t Value)
-{
-#ifdef SKARVELLO_HAVE_PORT_IO
-    if (PortAccessError(Address) == 0) {
-        ::outb(Value, Address);
-        return;
-    }
-#endif
-    RaiseNoAccess(Address);
 }

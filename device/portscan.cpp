@@ -229,9 +229,8 @@ std::vector<TFoundPort> FindPorts(const std::string& Root)
     return Ports.Result();
 }
 
-TPortState ProbePort(TPortIO& IO, std::uint16_t Base, int AccessError)
+TPortState ProbePort(TPortIO& IO, std::uint16_t Base)
 {
-    if (AccessError != 0) return TPortState::NotReachable;
     const std::uint8_t Old = IO.In(Base);
     // Two complementary patterns: a stuck line or a bus that happens to hold one value cannot
     // pass both.

@@ -19,11 +19,10 @@ struct TFoundPort {
 // Unreadable or malformed entries are skipped.
 std::vector<TFoundPort> FindPorts(const std::string& Root = "/");
 
-enum class TPortState { NotReachable, Answers, NoAnswer };
+enum class TPortState { Answers, NoAnswer };
 
 // Writes two values to the data register at Base and reads each back: a port's data latch
 // holds what was written, an address with nothing behind it reads 0xFF. The old value is
-// written back. NotReachable, without any access, when the grant does not cover Base:
-// AccessError as PortAccessError() (device/lptaccess.h) returns it. Apart from the grant, so
-// that the window program, which lists the ports, holds no port code at all.
-TPortState ProbePort(TPortIO& IO, std::uint16_t Base, int AccessError);
+// written back. Apart from the grant, so that the window program, which lists the ports, holds
+// no port code at all.
+TPortState ProbePort(TPortIO& IO, std::uint16_t Base);

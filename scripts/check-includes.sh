@@ -17,10 +17,11 @@ below() {
     forms) echo "controls framework catalogue device base" ;;
     app) echo "forms controls framework catalogue device base" ;;
     cli | tools) echo "catalogue device base" ;;
+    port) echo "cli device base" ;;
     testsupport) echo "catalogue device base" ;;
     esac
 }
-folders="base device catalogue framework controls forms app cli tools testsupport"
+folders="base device catalogue framework controls forms app cli port tools testsupport"
 
 wrong=$(mktemp)
 trap 'rm -f "$wrong"' EXIT

@@ -7,26 +7,33 @@
 
 namespace {
 
-TEST(PrepareCommand, AsksForThePortOnlyWhenItDrivesTheRealOne)
+// Only a real port's delivery goes to the printer port helper, with the checked words in the
+// one form the helper reads; the help, usage errors, dry runs and the simulated unit stay here.
+TEST(PrepareCommand, HandsOnlyTheRealPortToTheHelper)
 {
-    const std::pair<std::vector<std::string>, std::vector<std::uint16_t>> Cases[] = {
-        {{"a.v64"}, {0x378}},
-        {{"--port=lpt2", "a.v64"}, {0x278}},
-        {{"--port", "0xD010", "a.v64"}, {0xD010}},
+    using TWords = std::vector<std::string>;
+    const std::pair<TWords, TWords> Cases[] = {
+        {{"a.v64"}, {"send", "--port=0x0378", "--", "a.v64"}},
+        {{"--port=lpt2", "-q", "--events", "a.v64", "--to-unit-order", "b.z64"},
+         {"send", "--events", "--quiet", "--to-unit-order", "--port=0x0278", "--", "a.v64", "b.z64"}},
+        {{"--port", "0xd010", "--", "--port=lpt1"}, {"send", "--port=0xD010", "--", "--port=lpt1"}},
         {{"--simulate", "a.v64"}, {}},
         {{"--simulate", "--port=0xD010", "a.v64"}, {}},
-        {{"--simulate", "--absent", "a.v64"}, {}},
+        {{"--dry-run", "a.v64"}, {}},
         {{"--help", "a.v64"}, {}},
         {{"--port=lpt3", "a.v64"}, {}},
         {{"--absent", "a.v64"}, {}},
         {{}, {}},
     };
-    for (const auto& [Args, Ports] : Cases) {
+    for (const auto& [Args, Helper] : Cases) {
         std::string Shown;
         for (const std::string& A : Args) Shown += A + " ";
-        EXPECT_EQ(PrepareSend(Args).Ports, Ports) << Shown;
+        const TPreparedCommand Prepared = PrepareSend(Args);
+        EXPECT_EQ(Prepared.Helper, Helper) << Shown;
     }
-    EXPECT_EQ(PrepareList({"."}).Ports, std::vector<std::uint16_t>{});
+    EXPECT_EQ(PrepareList({"."}).Helper, std::vector<std::string>{});
+    EXPECT_EQ(PreparePorts({}).Helper, std::vector<std::string>{"ports"});
+    EXPECT_EQ(PreparePorts({"x"}).Helper, std::vector<std::string>{});
 }
 
 TEST(ProgressLine, ShowsNameFiguresRateAndTimeLeftWithinTheWidth)

@@ -776,6 +776,12 @@ TEST(CliSend, ImageThatWillNotBootIsNamedAndSentAsItIs)
     const TRunResult Shown = CliOnTerminal("send --simulate '" + Wrong + "'");
     EXPECT_EQ(Shown.ExitStatus, 0) << Shown.Out;
     EXPECT_EQ(Shown.Out.rfind(Warning + "\r\n\rwaiting for the unit at 0x0378", 0), 0u) << Shown.Out;
+
+    // To a real port too, before the printer port helper takes over.
+    const TRunResult Real = Cli({"send", "--port=0xC110", Wrong});
+    EXPECT_EQ(Real.ExitStatus, 1);
+    EXPECT_EQ(Real.Err.rfind(Warning + "\n", 0), 0u) << Real.Err;
+    EXPECT_NE(Real.Err.find("printer port"), std::string::npos) << Real.Err;
 }
 
 // A path deeper than PATH_MAX, as the catalogue lists it, is sent whole.

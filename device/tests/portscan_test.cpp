@@ -197,18 +197,9 @@ TEST(ProbePort, StateFromTheDataRegisterEcho)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TFakePort Port(0xD010, C.Present, 0x3C, C.StuckHigh);
-        EXPECT_EQ(ProbePort(Port, 0xD010, 0), C.Expected);
+        EXPECT_EQ(ProbePort(Port, 0xD010), C.Expected);
         // What the register held before is written back, whatever the outcome.
         EXPECT_EQ(Port.Latch, C.Present ? 0x3C | C.StuckHigh : 0xFF);
-    }
-}
-
-TEST(ProbePort, NoAccessWithoutTheGrant)
-{
-    for (const int Error : {ENOSYS, EPERM, -1}) {
-        TFakePort Port(0x378, true);
-        EXPECT_EQ(ProbePort(Port, 0x378, Error), TPortState::NotReachable);
-        EXPECT_EQ(Port.Writes, 0);
     }
 }
 

@@ -16,12 +16,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "device/gdsend.h"
-#include "device/handshake.h"
+#include "base/exceptions.h"
+#include "base/portaddress.h"
 #include "device/lptaccess.h"
 #include "testsupport/childprocess.h"
-#include "testsupport/descriptors.h"
-#include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
 
 namespace {
@@ -51,8 +49,10 @@ bool BecomeUserWithRawIo()
 const std::string NoCaps = "0000000000000000";
 const std::string RawIo = "0000000000020000"; // bit 17
 
+TIoPermAccess Access() { return TIoPermAccess(TPortPermission{true, {}, {}, AdministratorPortList}); }
+
 // The capability is in effect around the ioperm calls alone, and gone after them; a process
-// started by root keeps root's powers. Two one-register grants: data and control.
+// started by root keeps root's powers. One answer for each base asked for, however many.
 TEST(RealPort, TheCapabilityServesTheGrantAndNothingElse)
 {
     const std::string AsUser = RunInChild([] {
@@ -60,44 +60,30 @@ TEST(RealPort, TheCapabilityServesTheGrantAndNothingElse)
         std::string R = "start " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + "\n";
         HoldCapabilitiesBack();
         R += "held " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + "\n";
-        GrantPortAccess({LPT2Base});
+        std::vector<std::uint16_t> Bases{LPT2Base};
+        for (std::uint16_t Base = 0x1000; Bases.size() < 100; Base += 4) Bases.push_back(Base);
+        TIoPermAccess Port = Access();
+        const std::size_t Answers = Port.Acquire(Bases).size();
         R += "granted " + StatusLine("CapEff") + " " + StatusLine("CapPrm") + " " + StatusLine("CapAmb") +
-             " dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + "\n";
-        const int Data = PortAccessError(LPT2Base), Control = PortAccessError(LPT2Base + 2);
-        R += "status register " + std::to_string(PortAccessError(LPT2Base + 1)) + ", same " +
-             std::to_string(Data == Control && Data >= 0) + "\n";
+             " dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + " answers " +
+             std::to_string(Answers) + "\n";
         return R;
     });
     if (AsUser == "skip") GTEST_SKIP() << "needs root to stand in for a file capability";
     EXPECT_EQ(AsUser, "start \t" + RawIo + " \t" + RawIo + "\nheld \t" + NoCaps + " \t" + RawIo +
                           "\ngranted \t" + NoCaps + " \t" + NoCaps + " \t" + NoCaps +
-                          " dumpable 0\nstatus register -1, same 1\n");
+                          " dumpable 0 answers 100\n");
 
     const std::string AsRoot = RunInChild([] {
         const std::string Before = StatusLine("CapEff") + StatusLine("CapPrm");
         HoldCapabilitiesBack();
-        GrantPortAccess({LPT1Base});
-        return std::to_string(::getuid()) + " " + std::to_string(Before == StatusLine("CapEff") + StatusLine("CapPrm"));
+        Access().Acquire({LPT1Base});
+        return std::to_string(::getuid()) + " " +
+               std::to_string(Before == StatusLine("CapEff") + StatusLine("CapPrm"));
     });
     if (AsRoot.rfind("0 ", 0) == 0) {
         EXPECT_EQ(AsRoot, "0 1");
     }
-}
-
-// However many ports are asked for, every grant is recorded, each with the kernel's answer.
-TEST(RealPort, EveryGrantIsRecordedPastSixtyFour)
-{
-    const std::string Said = RunInChild([] {
-        std::vector<std::uint16_t> Bases;
-        for (std::uint16_t Base = 0x1000; Bases.size() < 100; Base += 4) Bases.push_back(Base);
-        GrantPortAccess(Bases);
-        int Unrecorded = 0;
-        for (std::uint16_t Base : Bases)
-            Unrecorded += int(PortAccessError(Base) < 0) + int(PortAccessError(Base + 2) < 0) +
-                          int(PortAccessError(Base + 1) >= 0);
-        return std::to_string(Unrecorded);
-    });
-    EXPECT_EQ(Said, "0");
 }
 
 // A process that cannot keep its capabilities out of effect, or give them up, must not run on
@@ -143,13 +129,14 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
             if (C.FilterFirst && !Filtered()) ::_exit(3);
             HoldCapabilitiesBack();
             if (!C.FilterFirst && !Filtered()) ::_exit(3);
-            GrantPortAccess({LPT2Base});
+            Access().Acquire({LPT2Base});
             ::_exit(0);
         }
         ::close(Err[1]);
         std::string Said;
         char Buf[256];
-        for (ssize_t N; (N = ::read(Err[0], Buf, sizeof Buf)) > 0;) Said.append(Buf, static_cast<std::size_t>(N));
+        for (ssize_t N; (N = ::read(Err[0], Buf, sizeof Buf)) > 0;)
+            Said.append(Buf, static_cast<std::size_t>(N));
         ::close(Err[0]);
         int Status = 0;
         ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
@@ -161,61 +148,35 @@ TEST(RealPort, CapabilitiesThatCannotBeDroppedEndTheProcess)
     }
 }
 
-TEST(RealPort, RefusedGrantFailsAtFirstAccessWithAdvice)
+// A refused grant comes back with its report, and neither that base nor one never asked for
+// can be opened: no port instruction runs on a register the kernel did not grant.
+TEST(RealPort, RefusedOrUnaskedBasesCannotBeOpened)
 {
-    TScratchDir Dir;
-    const std::string File = Dir.Write("x.v64", Pattern(100));
-    // In a child: the grant gives up the capabilities of the process that asks, and the other
-    // tests of this file need this one's.
-    const std::string Said = RunInChild([&] {
-        GrantPortAccess({LPT2Base});
-        const int Error = PortAccessError(LPT2Base + 2);
-        if (Error == 0) return std::string("granted");
-        std::string R = "error " + std::to_string(Error) + "\n";
-
-        TRealPort Port;
-        TGameDoctor GD(Port);
-        GD.SetPort(ppLPT2);
-        int Events = 0;
-        GD.OnProgress = [&](TGameDoctorAction A, std::string, std::uint8_t, std::uint8_t) {
-            R += "event " + std::to_string(++Events) + " " + std::to_string(A) + "\n";
-        };
-        try {
-            GD.SendFile(File);
-            R += "the transfer went through\n";
-        } catch (const EPortTimeout&) {
-            R += "the port was used without a grant\n";
-        } catch (const Exception& E) {
-            R += std::string(E.Message() == PortRefusalMessage(LPT2Base, Error) ? "refused" : "other") +
-                 ": " + E.Message() + "\n";
+    const std::string Said = RunInChild([] {
+        TIoPermAccess Port = Access();
+        const std::optional<TPortDenial> Denied = Port.Acquire({LPT2Base}).front();
+        if (!Denied) return std::string("granted");
+        const std::string Start = "Cannot reach the printer port at 0x0278: " + Denied->Reason;
+        std::string R =
+            (Denied->Message.rfind(Start, 0) == 0 ? "reported" : "other: " + Denied->Message) + "\n";
+        for (const std::uint16_t Base : {LPT2Base, std::uint16_t(0xD010)}) {
+            try {
+                Port.Open(Base);
+                R += "opened\n";
+            } catch (const Exception& E) {
+                R += E.Message() + "\n";
+            }
         }
-        // A port nobody asked for at start is refused too, not touched.
-        THandshake Card(Port, 0xD010);
-        try {
-            Card.SyncDevice();
-            R += "the card was used\n";
-        } catch (const Exception& E) {
-            R += "card: " + E.Message() + "\n";
-        }
-        return R + "unasked " + std::to_string(PortAccessError(0xD010)) + "\n";
+        return R;
     });
     if (Said == "granted") GTEST_SKIP() << "this machine grants the printer port";
-    const int Error = std::atoi(Said.c_str() + 6);
-    ASSERT_GT(Error, 0) << Said;
-    const std::string Refusal = PortRefusalMessage(LPT2Base, Error);
-    EXPECT_EQ(
-        Refusal.rfind("Cannot reach the printer port at 0x0278: " + std::string(std::strerror(Error)), 0),
-        0u);
-    EXPECT_EQ(Said,
-              "error " + std::to_string(Error) +
-                  "\nevent 1 0\n"
-                  "refused: " +
-                  Refusal +
-                  "\ncard: Cannot reach the printer port at 0xD010: the program asked for access to other "
-                  "ports when it started; start the program again to use this one\n"
-                  "unasked -1\n");
+    EXPECT_EQ(Said, "reported\n"
+                    "Cannot reach the printer port at 0x0278: the program did not ask for it\n"
+                    "Cannot reach the printer port at 0xD010: the program did not ask for it\n");
 }
 
+// Holding CAP_SYS_RAWIO, only a lockdown is left to refuse the grant, whether or not securityfs
+// shows its mode.
 TEST(PortRefusal, MessagesNameTheCauseAndTheRemedy)
 {
     TScratchDir Dir;
@@ -224,44 +185,44 @@ TEST(PortRefusal, MessagesNameTheCauseAndTheRemedy)
     const std::string Confidentiality = Dir.Write("confidentiality", "none integrity [confidentiality]\n");
     const std::string Missing = Dir.File("missing");
     const std::string Lockdown =
-        "), which refuses port access to every program, root included; the lockdown is "
-        "tied to Secure Boot, which turns it on in many distributions";
+        " to every program, root included; the lockdown is tied to Secure Boot, which turns it on in many "
+        "distributions";
+    const std::string Lacks =
+        "Operation not permitted; the program lacks the capability CAP_SYS_RAWIO: run it as root, "
+        "or give it the capability once with: sudo setcap cap_sys_rawio+p ";
     const struct {
         int Error;
+        bool RawIo;
         std::string File;
         std::string Says; // after "Cannot reach the printer port at 0x0378: "
     } Cases[] = {
-        {EPERM, Missing,
-         "Operation not permitted; the program lacks the capability CAP_SYS_RAWIO: run it as root, or give "
-         "it "
-         "the capability once with: sudo setcap cap_sys_rawio+ep "},
-        {EPERM, None, "Operation not permitted; the program lacks the capability CAP_SYS_RAWIO"},
-        {EPERM, Integrity, "Operation not permitted; the kernel is in lockdown (integrity" + Lockdown},
-        {EPERM, Confidentiality,
-         "Operation not permitted; the kernel is in lockdown (confidentiality" + Lockdown},
-        {ENOSYS, Integrity,
+        {EPERM, false, Missing, Lacks},
+        {EPERM, false, None, Lacks},
+        {EPERM, true, Missing,
+         "Operation not permitted; the kernel refuses port access (lockdown)" + Lockdown},
+        {EPERM, true, None, "Operation not permitted; the kernel refuses port access (lockdown)" + Lockdown},
+        {EPERM, false, Integrity,
+         "Operation not permitted; the kernel refuses port access (lockdown, integrity mode)" + Lockdown},
+        {EPERM, true, Confidentiality,
+         "Operation not permitted; the kernel refuses port access (lockdown, confidentiality mode)" +
+             Lockdown},
+        {ENOSYS, true, Integrity,
          "Function not implemented; this kernel gives programs no I/O port access (it was built without it, "
-         "or "
-         "this is not an x86 machine)"},
-        {EINVAL, Missing, "Invalid argument"},
-        {0, Missing,
-         "the program asked for access to other ports when it started; start the program again to "
-         "use this one"},
+         "or this is not an x86 machine)"},
+        {EINVAL, false, Missing, "Invalid argument"},
     };
     for (const auto& C : Cases) {
-        const std::string M = PortRefusalMessage(0x378, C.Error, C.File);
-        EXPECT_EQ(M.rfind("Cannot reach the printer port at 0x0378: " + C.Says, 0), 0u) << M;
-        if (C.Error == EPERM && C.File != Integrity && C.File != Confidentiality) {
+        const std::string M = PortRefusalMessage(0x378, C.Error, C.RawIo, C.File);
+        if (C.Says == Lacks) {
             // The whole command, with this very program's path.
             char Self[4096];
             const ssize_t Len = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
             ASSERT_GT(Len, 0);
-            EXPECT_EQ(M.substr(M.size() - static_cast<std::size_t>(Len)),
-                      std::string(Self, static_cast<std::size_t>(Len)));
+            EXPECT_EQ(M, "Cannot reach the printer port at 0x0378: " + C.Says +
+                             std::string(Self, static_cast<std::size_t>(Len)));
         } else {
-            EXPECT_EQ(M, "Cannot reach the printer port at 0x0378: " + C.Says);
+            EXPECT_EQ(M, "Cannot reach the printer port at 0x0378: " + C.Says) << C.RawIo << " " << C.File;
         }
-        EXPECT_EQ(M.find("virtual machine"), std::string::npos);
     }
 }
 

@@ -36,9 +36,11 @@ cd /tmp
 echo "@@suite $vmsuite"
 case "$vmsuite" in
 main)
-    # A file capability set at image build time would not survive cpio, so it is set here.
-    run setcap sh -c 'mkdir -p /tmp/cap && cp /bin/skarvello-cli /bin/portprobe /tmp/cap/ &&
-        setcap cap_sys_rawio+ep /tmp/cap/skarvello-cli cap_sys_rawio+ep /tmp/cap/portprobe'
+    # As the package leaves it: the helper root:skarvello 0754 with its capability permitted
+    # only. A file capability set at image build time would not survive cpio, so it is set here.
+    run setcap sh -c 'mkdir -p /tmp/cap && cp /bin/skarvello-cli /bin/skarvello-port /bin/portprobe /tmp/cap/ &&
+        chown root:skarvello /tmp/cap/skarvello-port && chmod 0754 /tmp/cap/skarvello-port &&
+        setcap cap_sys_rawio+p /tmp/cap/skarvello-port cap_sys_rawio+p /tmp/cap/portprobe'
     run wait portprobe wait 0x378 /tmp/game.z64
     run root-0x378 skarvello-cli send /tmp/game.z64
     run root-0x3BC skarvello-cli send --port=0x3BC /tmp/game.z64
@@ -49,7 +51,9 @@ main)
     run handed portprobe handed 0x378
     run caps-player as_player /tmp/cap/portprobe caps 0x378
     run send-player-cap as_player /tmp/cap/skarvello-cli send /tmp/game.z64
+    run ports-player-cap as_player /tmp/cap/skarvello-cli ports
     run send-player as_player skarvello-cli send /tmp/game.z64
+    run send-outsider su outsider -c "/tmp/cap/skarvello-cli send /tmp/game.z64"
     # Only printer ports for a user, any valid base for root.
     run player-0xCF8 as_player /tmp/cap/skarvello-cli send --port=0xCF8 /tmp/game.z64
     run player-0x1F0 as_player /tmp/cap/skarvello-cli send --port=0x1F0 /tmp/game.z64
@@ -62,10 +66,19 @@ main)
     run listed-0xE800 as_player /tmp/cap/skarvello-cli send --port=0xE800 /tmp/game.z64
     chown player /etc/skarvello/ports
     run user-list-0xE800 as_player /tmp/cap/skarvello-cli send --port=0xE800 /tmp/game.z64
+    # Who is refused before anything: another user namespace, root's mapped uid included, and a
+    # set-user-ID copy.
+    run userns-root unshare -U -r /tmp/cap/skarvello-port send --port=0x0378 -- /tmp/game.z64
+    run userns-player as_player unshare -U -r /tmp/cap/skarvello-port ports
+    mkdir -p /tmp/suid && cp /tmp/cap/skarvello-port /tmp/suid/ && chmod 4755 /tmp/suid/skarvello-port
+    run setuid-copy as_player /tmp/suid/skarvello-port ports
     ;;
 lockdown)
     run lockdown-state cat /sys/kernel/security/lockdown
     run send-lockdown skarvello-cli send /tmp/game.z64
+    # Without securityfs the mode cannot be read; root holding CAP_SYS_RAWIO is told all the same.
+    umount /sys/kernel/security
+    run send-lockdown-unmounted skarvello-cli send /tmp/game.z64
     ;;
 esac
 echo "@@end"

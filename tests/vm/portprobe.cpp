@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/io.h>
@@ -20,7 +22,6 @@
 #include <unistd.h>
 
 #include "device/gdsend.h"
-#include "device/handshake.h"
 #include "device/lptaccess.h"
 
 namespace {
@@ -49,16 +50,25 @@ void PrintEnd(const char* Who, int Status)
         std::printf("%s: exit %d\n", Who, WEXITSTATUS(Status));
 }
 
-void PrintGrant(std::uint16_t Base)
+// Any base, as root's runs have it: what the kernel answers is the point here.
+TIoPermAccess& Access()
 {
-    const int Error = PortAccessError(Base);
-    std::printf("grant 0x%X: %s\n", Base, Error == 0 ? "granted" : std::strerror(Error));
+    static TIoPermAccess A(TPortPermission{true, {}, {}, AdministratorPortList});
+    return A;
+}
+
+// The grant of Base, said; the port's registers when it was granted.
+std::unique_ptr<TPortIO> Grant(std::uint16_t Base)
+{
+    const std::optional<TPortDenial> Denied = Access().Acquire({Base}).front();
+    std::printf("grant 0x%X: %s\n", Base, Denied ? Denied->Reason.c_str() : "granted");
+    if (Denied) throw Exception(Denied->Message);
+    return Access().Open(Base);
 }
 
 int Caps(std::uint16_t Base)
 {
-    GrantPortAccess({Base});
-    PrintGrant(Base);
+    Grant(Base);
     std::ifstream Status("/proc/self/status");
     for (std::string Line; std::getline(Status, Line);)
         if (Line.rfind("Cap", 0) == 0) std::printf("%s\n", Line.c_str());
@@ -68,16 +78,14 @@ int Caps(std::uint16_t Base)
 // The delivery's first wait for the unit, timed: the port's reads are all it does meanwhile.
 int Wait(std::uint16_t Base, const char* File)
 {
-    GrantPortAccess({Base});
-    PrintGrant(Base);
-    TRealPort Real;
-    TCountingPort Port(Real);
+    const std::unique_ptr<TPortIO> Real = Grant(Base);
+    TCountingPort Port(*Real);
     TGameDoctor Link(Port);
     Link.SetBaseAddress(Base);
     const auto Start = std::chrono::steady_clock::now();
     std::string Error;
     try {
-        Link.SendFile(File);
+        Link.SendOpenedFiles(OpenTransferFiles({File}, false));
     } catch (const std::exception& E) {
         Error = E.what();
     }
@@ -91,18 +99,16 @@ int Wait(std::uint16_t Base, const char* File)
 
 int Peek(std::uint16_t Base)
 {
-    GrantPortAccess({Base});
-    TRealPort Port;
-    std::printf("0x%X: 0x%02X\n", Base, Port.In(Base));
+    const std::unique_ptr<TPortIO> Port = Grant(Base);
+    std::printf("0x%X: 0x%02X\n", Base, Port->In(Base));
     return 0;
 }
 
 int Registers(std::uint16_t Base)
 {
-    GrantPortAccess({Base});
-    TRealPort Port;
+    const std::unique_ptr<TPortIO> Port = Grant(Base);
     for (const std::uint16_t Address : {Base, static_cast<std::uint16_t>(Base + 2)})
-        std::printf("0x%X: 0x%02X\n", Address, Port.In(Address));
+        std::printf("0x%X: 0x%02X\n", Address, Port->In(Address));
     std::printf("reading 0x%X\n", Base + 1);
     std::fflush(stdout);
     std::printf("0x%X: 0x%02X\n", Base + 1, ::inb(static_cast<std::uint16_t>(Base + 1)));
@@ -121,7 +127,7 @@ int Inherited(std::uint16_t Address)
 // The kernel keeps the grant across fork and execve: why only the small helper may hold one.
 int Handed(std::uint16_t Base)
 {
-    GrantPortAccess({Base});
+    Grant(Base);
     std::fflush(stdout);
     const pid_t Child = ::fork();
     if (Child == 0) {

@@ -3,9 +3,9 @@
 # Boots a virtual PC (qemu's PC with its printer port at 0x378, Debian's kernel) with the
 # programs in an initramfs, once plainly and once with the kernel in lockdown, and checks what
 # the cases of init.sh printed there.
-# Usage: run.sh SKARVELLO_CLI PORTPROBE VMLINUZ WORK_DIR
+# Usage: run.sh SKARVELLO_CLI SKARVELLO_PORT PORTPROBE VMLINUZ WORK_DIR
 set -euo pipefail
-cli=$1 probe=$2 kernel=$3 work=$4
+cli=$1 helper=$2 probe=$3 kernel=$4 work=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -24,7 +24,7 @@ mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc}
 chmod 1777 "$root/tmp"
 cp /bin/busybox "$root/bin/busybox"
 ln -s busybox "$root/bin/sh"
-for program in "$cli" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; do
+for program in "$cli" "$helper" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; do
   [ -x "$program" ] || fail "$program is missing"
   # Without debug information: the guest's whole file system lives in half its memory.
   strip --strip-debug -o "$root/bin/$(basename "$program")" "$program"
@@ -34,8 +34,10 @@ for program in "$cli" "$probe" "$(command -v setcap || echo /usr/sbin/setcap)"; 
   done
 done
 cp "$here/init.sh" "$root/init"
-printf 'root:x:0:0:root:/:/bin/sh\nplayer:x:1000:1000:player:/tmp:/bin/sh\n' >"$root/etc/passwd"
-printf 'root:x:0:\nplayer:x:1000:\n' >"$root/etc/group"
+# player is in the port's group, outsider is not.
+printf 'root:x:0:0:root:/:/bin/sh\nplayer:x:1000:1000:player:/tmp:/bin/sh\noutsider:x:1001:1001:outsider:/tmp:/bin/sh\n' \
+  >"$root/etc/passwd"
+printf 'root:x:0:\nplayer:x:1000:\noutsider:x:1001:\nskarvello:x:999:player\n' >"$root/etc/group"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) >"$work/initramfs"
 
 # boot SUITE [KERNEL_ARGS...]: the serial console's output, line ends as written.
@@ -117,8 +119,11 @@ check main caps-root 0 "+grant 0x378: granted" %$'^CapEff:\t0*[1-9a-f]'  "-CapEf
 check main handed 0 "+reading 0x378" %'^0x378: 0x[0-9A-F]{2}$' "+child: exit 0"
 check main caps-player 0 "+grant 0x378: granted" "${nocaps[@]}"
 check main send-player-cap 1 "+$timeout_text" "+$unit_silent"
+check main ports-player-cap 0 %$'^0x0378\t.*\tanswers$'
 check main send-player 1 "+Operation not permitted" "+lacks the capability CAP_SYS_RAWIO" \
-  "+sudo setcap cap_sys_rawio+ep /bin/skarvello-cli" -lockdown
+  "+sudo setcap cap_sys_rawio+p /bin/skarvello-port" -lockdown
+check main send-outsider 1 "+Cannot run the printer port helper /tmp/cap/skarvello-port: Permission denied" \
+  "-$timeout_text"
 refused="only root may name another address"
 check main player-0xCF8 1 "+No printer port was found at 0x0CF8, and $refused" "+skarvello-cli ports" \
   "+/etc/skarvello/ports" "-$timeout_text"
@@ -128,9 +133,16 @@ check main root-0x1F0 1 "+$timeout_text" "+at 0x01F0" "-$refused"
 check main registers 139 %'^0x378: 0x[0-9A-F]{2}$' %'^0x37A: 0x[0-9A-F]{2}$' "+reading 0x379" "-0x379: 0x"
 check main listed-0xE800 1 "+$timeout_text" "-$refused"
 check main user-list-0xE800 1 "+No printer port was found at 0xE800, and $refused"
+namespace="refuses to run in a user namespace other than the machine's own"
+check main userns-root 1 "+$namespace" "-Cannot reach" "-$timeout_text"
+check main userns-player 1 "+$namespace" "-0x0378"
+check main setuid-copy 1 "+refuses to run as a set-user-ID or set-group-ID program" "-0x0378"
+
 check lockdown lockdown-state 0 "+[integrity]"
-check lockdown send-lockdown 1 "+Operation not permitted" "+the kernel is in lockdown (integrity)" -CAP_SYS_RAWIO \
-  -setcap "-$timeout_text"
+check lockdown send-lockdown 1 "+Operation not permitted" "+the kernel refuses port access (lockdown, integrity mode)" \
+  -CAP_SYS_RAWIO -setcap "-$timeout_text"
+check lockdown send-lockdown-unmounted 1 "+Operation not permitted" "+the kernel refuses port access (lockdown)" \
+  -CAP_SYS_RAWIO -setcap "-$timeout_text"
 
 wait_line=$(case_output "$work/main.log" wait | grep 'reads in' || true)
 echo "vm: one synchronisation wait on the emulated port: ${wait_line:-not measured}"

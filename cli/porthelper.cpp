@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "cli/porthelper.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/escape.h"
+#include "cli/output.h"
+
+std::optional<std::string> PortHelperPath()
+{
+#ifdef SKARVELLO_PORT_HELPER
+    char Self[4096];
+    const ssize_t Len = ::readlink("/proc/self/exe", Self, sizeof Self - 1);
+    if (Len > 0) {
+        std::string Beside(Self, static_cast<std::size_t>(Len));
+        Beside.erase(Beside.rfind('/') + 1);
+        Beside += "skarvello-port";
+        struct stat St {};
+        if (::stat(Beside.c_str(), &St) == 0 && S_ISREG(St.st_mode)) return Beside;
+    }
+    return std::string(SKARVELLO_PORT_HELPER);
+#else
+    return std::nullopt;
+#endif
+}
+
+int RunPortHelper(const std::vector<std::string>& Args)
+{
+    const std::optional<std::string> Path = PortHelperPath();
+    if (!Path) {
+        ReportError("This machine has no printer port access: skarvello-cli was built for a processor "
+                    "without I/O port instructions, and only the simulated unit (--simulate) can be used");
+        return 1;
+    }
+    std::vector<char*> Argv;
+    std::string Name = "skarvello-port";
+    Argv.push_back(Name.data());
+    std::vector<std::string> Words = Args;
+    for (std::string& W : Words) Argv.push_back(W.data());
+    Argv.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(Path->c_str(), Argv.data());
+    const int Error = errno;
+    std::string Text =
+        "Cannot run the printer port helper " + EscapeName(*Path) + ": " + std::strerror(Error);
+    if (Error == EACCES)
+        Text +=
+            "; only the users an administrator allows (the group of the helper's file) may use the printer "
+            "port";
+    ReportError(Text);
+    return 1;
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Who may run skarvello-port: the program as a changed identity or a user namespace runs it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "port/identity.h"
+#include "testsupport/childprocess.h"
+
+namespace {
+
+TEST(Identity, OnlyTheWholeRangeMappedToItselfIsTheMachinesNamespace)
+{
+    const struct {
+        const char* Map;
+        bool Whole;
+    } Cases[] = {
+        {"         0          0 4294967295\n", true},
+        {"0 0 4294967295", true},
+        {"", false},                                   // nothing mapped yet: every id is nobody's
+        {"         0       1000          1\n", false}, // unshare -r as a user
+        {"         0          0          1\n", false}, // unshare -r as root
+        {"0 0 4294967294\n", false},
+        {"1 1 4294967295\n", false},
+        {"0 0 4294967295\n1 1 1\n", false},
+        {"0 0 4294967295 junk\n", false},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(MapsWholeRange(C.Map), C.Whole) << '"' << C.Map << '"';
+}
+
+// The helper itself, started as a set-user-ID or set-group-ID copy would be (setpriv changes
+// only the real or only the effective id, as the kernel does for such a file): it says why
+// and ends before it reads its arguments or a port.
+TEST(Identity, AChangedIdentityIsRefusedBeforeAnything)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to change the real and effective ids apart";
+    const std::vector<std::vector<std::string>> Cases = {
+        {"--ruid=65534"}, {"--euid=65534"}, {"--rgid=65534", "--keep-groups"}, {"--egid=65534", "--keep-groups"}};
+    for (const std::vector<std::string>& Ids : Cases) {
+        std::vector<std::string> Words = Ids;
+        Words.insert(Words.end(), {SKARVELLO_PORT, "ports"});
+        const TRunResult R = RunProgram("setpriv", Words);
+        EXPECT_EQ(R.ExitStatus, 1) << Ids[0] << R.Err;
+        EXPECT_EQ(R.Out, "") << Ids[0];
+        EXPECT_NE(R.Err.find("refuses to run as a set-user-ID or set-group-ID program"), std::string::npos)
+            << Ids[0] << R.Err;
+    }
+}
+
+// In a user namespace other than the machine's, root's uid included, nothing is scanned,
+// listed or granted.
+TEST(Identity, AnotherUserNamespaceIsRefused)
+{
+    const std::vector<std::vector<std::string>> Cases = {{"--user", "--map-root-user"}, {"--user"}};
+    for (const std::vector<std::string>& How : Cases) {
+        std::vector<std::string> Words = How;
+        Words.insert(Words.end(), {SKARVELLO_PORT, "send", "--port=0x0378", "--", "/dev/null"});
+        const TRunResult R = RunProgram("unshare", Words);
+        if (R.ExitStatus != 0 && R.Err.find("unshare failed") != std::string::npos)
+            GTEST_SKIP() << "no user namespaces here: " << R.Err;
+        EXPECT_EQ(R.ExitStatus, 1) << How.back() << R.Err;
+        EXPECT_EQ(R.Out, "") << How.back();
+        EXPECT_NE(R.Err.find("refuses to run in a user namespace other than the machine's own"),
+                  std::string::npos)
+            << How.back() << R.Err;
+    }
+}
+
+} // namespace
