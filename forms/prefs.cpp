@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTabBar>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -205,6 +206,13 @@ void TFPrefs::NameForAssistiveTools()
     DirectoryListBox1->setAccessibleName(QStringLiteral("Default directory"));
     SetAccessibleName(ComboBox1, QStringLiteral("Port"));
     ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Port address"));
+    // Set, not left to Qt's reading of the current tab, so that a screen reader hears of the
+    // change: the name it has kept would still be the first page's.
+    const auto NameTabs = [this] {
+        PageControl1->tabBar()->setAccessibleName(PageControl1->tabText(PageControl1->currentIndex()));
+    };
+    NameTabs();
+    connect(PageControl1, &QTabWidget::currentChanged, this, NameTabs);
 }
 
 void TFPrefs::ConnectHandlers()
@@ -216,7 +224,9 @@ void TFPrefs::ConnectHandlers()
             if (On) Guarded([this] { PortChosen(); });
         });
     connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (RadioButton3->isChecked()) Guarded([this] { PortChosen(true); });
+        // Not when the input left the window with the focus (another program, or the box
+        // of this very check): the address is checked when the user is done with it here.
+        if (RadioButton3->isChecked() && isActiveWindow()) Guarded([this] { PortChosen(true); });
     });
     connect(ComboBox1, &QComboBox::activated, this, [this] {
         RadioButton3->setChecked(true);
@@ -329,9 +339,12 @@ void TFPrefs::PortChosen(bool Report)
         const std::string Text = ComboBox1->currentText().trimmed().toStdString();
         const std::optional<std::uint16_t> Typed = ParsePortAddress(Text);
         if (!Typed) {
-            if (Report && !Text.empty())
+            if (Report && !Text.empty()) {
+                // Back where it is to be mended once the box is answered.
+                ComboBox1->setFocus();
                 throw Exception("\"" + Text + "\" is not a printer port address: give LPT1, LPT2 or 0x and " +
                                 "a multiple of 4 from 0x0100 to 0xFFF8");
+            }
             return;
         }
         Base = *Typed;

@@ -28,7 +28,9 @@ void Report(const QString& Message)
         Sink()(ApplicationTitle(), Text);
         return;
     }
-    QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok);
+    // Over the window whose handler failed, and the input goes back to it once answered,
+    // whichever window the desktop would pick next.
+    QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, QApplication::activeWindow());
     // A report carries file names and the helper's words, which Qt would otherwise take for
     // rich text when they look like markup.
     Box.setTextFormat(Qt::PlainText);

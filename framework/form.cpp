@@ -6,9 +6,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <algorithm>
 #include <utility>
 
@@ -105,10 +105,17 @@ void TForm::CentreOnScreen()
     }
 }
 
-void TForm::CloseOnEscape(std::function<void()> Action)
+void TForm::CloseOnEscape(std::function<void()> Action) { FEscape = std::move(Action); }
+
+void TForm::keyPressEvent(QKeyEvent* E)
 {
-    auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(Escape, &QShortcut::activated, this, [Action = std::move(Action)] { Guarded(Action); });
+    // As a dialog takes it: the key a control did not use itself, so that an open drop-down
+    // list closes on its Escape and the window stays. A shortcut would still match then.
+    if (FEscape && E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
+        Guarded(FEscape);
+        return;
+    }
+    QWidget::keyPressEvent(E);
 }
 
 void TForm::Show()

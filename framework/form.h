@@ -57,9 +57,11 @@ protected:
 
     bool event(QEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
+    void keyPressEvent(QKeyEvent* E) override;
 
 private:
     bool FEnabled = true;
+    std::function<void()> FEscape;
     // The activate handler has run since the window last lost the input.
     bool FActivationHandled = false;
     // Set by ReportOpens until the window's next activation: the desktop's word of the box

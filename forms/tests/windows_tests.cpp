@@ -3,13 +3,16 @@
 // handles over the real main window; deliveries go through the helper to its simulated unit.
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -114,6 +117,43 @@ class TWindowsTests : public QObject {
     // What the simulated unit received, by the helper's report.
     std::vector<TReceivedLine> Received() const { return ReceivedLines(Output); }
 
+    void SinkReports()
+    {
+        SetReportSink([this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
+    }
+
+    // While it lives, errors go to the real box, which it answers with OK, counting the boxes;
+    // the box's taking and giving back the input is what these tests are about.
+    struct TRealBoxes {
+        TWindowsTests* T;
+        int Boxes = 0;
+        QTimer Answer;
+        explicit TRealBoxes(TWindowsTests* T_) : T(T_)
+        {
+            SetReportSink(nullptr);
+            QObject::connect(&Answer, &QTimer::timeout, [this] {
+                if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ++Boxes;
+                    B->button(QMessageBox::Ok)->click();
+                }
+            });
+            Answer.start(20);
+        }
+        ~TRealBoxes() { T->SinkReports(); }
+        // Every box answered, and none came after the last one for a while.
+        bool Settled()
+        {
+            int Seen = -1;
+            return QTest::qWaitFor([&] {
+                if (QApplication::activeModalWidget()) return false;
+                if (Seen == Boxes) return true;
+                Seen = Boxes;
+                QTest::qWait(100);
+                return false;
+            });
+        }
+    };
+
     // The window set as a run builds it, started in Start.
     // The directory Preferences' list shows once the window is open, as a user finds it.
     std::string ShownPrefsDirectory()
@@ -188,8 +228,7 @@ private slots:
         Other = Dir.File("other");
         std::filesystem::create_directory(Other);
         Dir.Write("other/beta.v64", MakeImage(TByteOrder::Unit, "BETA                ", 68));
-        SetReportSink(
-            [this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
+        SinkReports();
         SetLinkOpener([this](const QUrl& Link) { Opened << Link; });
         Delivery.OnOutputLine = [this](const std::string& Line) { Output.push_back(Line); };
     }
@@ -468,35 +507,18 @@ private slots:
             std::filesystem::create_directory(Dir.File(Name));
         }
         FMain->StringGrid1->setCurrentCell(RowOf(Name), 0);
-        int Boxes = 0;
-        QTimer Answer;
-        struct TSinkBack {
-            TWindowsTests* T;
-            ~TSinkBack()
-            {
-                SetReportSink([T = T](const QString& Caption, const QString& Text) { T->Reports << Caption + "|" + Text; });
-            }
-        } SinkBack{this};
-        if (Box) {
-            SetReportSink(nullptr);
-            connect(&Answer, &QTimer::timeout, this, [&] {
-                if (auto* B = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    ++Boxes;
-                    B->button(QMessageBox::Ok)->click();
-                }
-            });
-            Answer.start(20);
-        }
+        std::optional<TRealBoxes> Boxes;
+        if (Box) Boxes.emplace(this);
         OpenMenu();
         Click(FMenu->Label1);
         if (Box) {
-            QVERIFY(QTest::qWaitFor([&] { return Boxes == 1 && !QApplication::activeModalWidget(); }));
+            QVERIFY(Boxes->Settled());
             // The input back to the main window, as the desktop hands it on.
             FMain->activateWindow();
             QVERIFY(WaitActive(FMain));
         }
         if (End == "directory") std::filesystem::remove(Dir.File(Name));
-        QCOMPARE(Reports.size() + Boxes, 1);
+        QCOMPARE(Reports.size() + (Boxes ? Boxes->Boxes : 0), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), " Sending " + QString::fromStdString(Name).toUpper() + "... ");
         QCOMPARE(FMain->ProgressBar1->value() > 0, Moved);
         QCOMPARE(FMain->StatusBar1->PanelText(2), QString::number(FMain->ProgressBar1->value()) + " % ");
@@ -1111,6 +1133,97 @@ private slots:
         QVERIFY(FPrefs->isHidden());
         QCOMPARE(Reports.size(), 2);
         QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT1"));
+    }
+
+    // Escape in an open drop-down list closes the list, as in every list; the next one the window.
+    void EscapeInAnOpenListClosesTheListOnly_data()
+    {
+        QTest::addColumn<int>("Page");
+        QTest::newRow("drive picker") << 0;
+        QTest::newRow("port list") << 1;
+    }
+    void EscapeInAnOpenListClosesTheListOnly()
+    {
+        QFETCH(int, Page);
+        FPrefs->PageControl1->setCurrentIndex(Page);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        QComboBox* List = Page == 0 ? static_cast<QComboBox*>(FPrefs->DriveComboBox1) : FPrefs->ComboBox1;
+        if (Page == 1) Click(FPrefs->RadioButton3);
+        List->setFocus();
+        PressKey(FPrefs, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        PressKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        QTest::qWait(50);
+        QVERIFY(FPrefs->isVisible());
+        QVERIFY(!FMain->Enabled());
+        QVERIFY(WaitActive(FPrefs));
+        PressKey(FPrefs, Qt::Key_Escape);
+        QVERIFY(FPrefs->isHidden());
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+    }
+
+    // However the address is given up on, one box says what is wrong with it, and the field
+    // has the focus again to mend it.
+    void AWrongAddressIsReportedOnceWithTheFocusBackOnIt_data()
+    {
+        QTest::addColumn<QString>("How");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Close Prefs") << "Close Prefs";
+    }
+    void AWrongAddressIsReportedOnceWithTheFocusBackOnIt()
+    {
+        QFETCH(QString, How);
+        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        Click(FPrefs->RadioButton3);
+        FPrefs->ComboBox1->lineEdit()->setFocus();
+        QTest::keyClicks(FPrefs->ComboBox1->lineEdit(), "0x12");
+        TRealBoxes Boxes(this);
+        if (How == "Close Prefs")
+            Click(FPrefs->label1);
+        else
+            PressKey(FPrefs, How == "Escape" ? Qt::Key_Escape : How == "Return" ? Qt::Key_Return : Qt::Key_Tab);
+        QVERIFY(Boxes.Settled());
+        QCOMPARE(Boxes.Boxes, 1);
+        QVERIFY(FPrefs->isVisible());
+        // The input back to the window the box is over, as the desktop hands it on.
+        FPrefs->activateWindow();
+        QVERIFY(WaitActive(FPrefs));
+        QCOMPARE(QApplication::focusWidget(), FPrefs->ComboBox1);
+        QCOMPARE(FPrefs->ComboBox1->currentText(), QString("0x12"));
+        // Mended, it is taken and the window closes without another word.
+        FPrefs->ComboBox1->lineEdit()->selectAll();
+        QTest::keyClicks(FPrefs->ComboBox1->lineEdit(), "0x378");
+        PressKey(FPrefs, Qt::Key_Escape);
+        QVERIFY(Boxes.Settled());
+        QCOMPARE(Boxes.Boxes, 1);
+        QVERIFY(FPrefs->isHidden());
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT1"));
+    }
+
+    // A screen reader names the tab list by the page it shows, and hears when that changes:
+    // Qt announces a change of the name the widget is given, not of the one it reads itself.
+    void TheTabListIsNamedByItsPage()
+    {
+        QAccessibleInterface* Tabs = QAccessible::queryAccessibleInterface(FPrefs->PageControl1->tabBar());
+        QVERIFY(Tabs);
+        QCOMPARE(Tabs->text(QAccessible::Name), QString("Directories"));
+        QCOMPARE(FPrefs->PageControl1->tabBar()->accessibleName(), QString("Directories"));
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+        FPrefs->PageControl1->tabBar()->setFocus();
+        PressKey(FPrefs, Qt::Key_Right);
+        QCOMPARE(FPrefs->PageControl1->currentWidget(), FPrefs->TabSheet3);
+        QCOMPARE(Tabs->text(QAccessible::Name), QString("Printer Options"));
+        QCOMPARE(FPrefs->PageControl1->tabBar()->accessibleName(), QString("Printer Options"));
     }
 
     void TheNextRunStartsInTheChosenDirectory_data()
