@@ -207,22 +207,6 @@ void ReadAsSent(const TTransferFile& File, std::uint8_t* Buffer)
 
 TGameDoctor::TGameDoctor(TPortIO& IO) : FHandshake(IO, LPT1Base) {}
 
-std::optional<TParallelPort> TGameDoctor::Port() const
-{
-    if (FHandshake.Base() == LPT1Base) return ppLPT1;
-    if (FHandshake.Base() == LPT2Base) return ppLPT2;
-    return std::nullopt;
-}
-
-void TGameDoctor::SetPort(TParallelPort Value)
-{
-    if (Value == ppLPT1)
-        FHandshake.SetBase(LPT1Base);
-    else if (Value == ppLPT2)
-        FHandshake.SetBase(LPT2Base);
-    FHandshake.PortIO().BaseChanged(FHandshake.Base());
-}
-
 void TGameDoctor::SetBaseAddress(std::uint16_t Value)
 {
     FHandshake.SetBase(Value);
@@ -249,15 +233,6 @@ void TGameDoctor::SendHeader(std::int32_t Size, const std::string& Name)
     std::string Field = Name;
     Field.resize(11, ' '); // the field is fixed-width on the wire
     SendString(Field);
-}
-
-void TGameDoctor::SendFile(const std::string& FileName) { SendFiles(std::vector<std::string>{FileName}); }
-
-void TGameDoctor::SendFiles(const std::vector<std::string>& Files)
-{
-    if (Files.empty()) return;
-    CheckEntryCount(Files.size());
-    SendOpenedFiles(OpenTransferFiles(Files, ConvertToUnitOrder));
 }
 
 void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)

@@ -18,8 +18,6 @@
 #include "handshake.h"
 #include "portio.h"
 
-enum TParallelPort : std::uint8_t { ppLPT1 = 0, ppLPT2 = 1 };
-
 enum TGameDoctorAction : std::uint8_t { gdaSynchronizing = 0, gdaSynchronized = 1, gdaSending = 2 };
 
 using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string FileName,
@@ -61,7 +59,10 @@ private:
     bool FConverted = false;
 };
 
-// Every entry opened and checked; the first that fails raises, and nothing stays open.
+// Every entry opened and checked; the first that fails raises, and nothing stays open. With
+// Convert, an image in the cartridge's big-endian order (80 37 12 40) or in 32-bit
+// little-endian order (40 12 37 80) goes converted to the unit's order, block by block; every
+// other file, and every size and name field, goes as it is.
 std::vector<TTransferFile> OpenTransferFiles(const std::vector<std::string>& Files, bool Convert);
 
 struct XXH3_state_s;
@@ -107,28 +108,16 @@ public:
     // IO is not owned and must outlive the component. No port access happens here.
     explicit TGameDoctor(TPortIO& IO);
 
-    // SetPort and SetBaseAddress tell the port backend where the port now is
-    // (TPortIO::BaseChanged), so a simulated unit moves with the choice.
-    // The port the base address is, when it is LPT1's or LPT2's; nothing for a card's.
-    std::optional<TParallelPort> Port() const;
-    // LPT1 or LPT2; any other value keeps the base as it is.
-    void SetPort(TParallelPort Value);
-    // Any base: LPT1's, LPT2's or a printer-port card's elsewhere (PCI/PCIe).
+    // Any base: LPT1's, LPT2's or a printer-port card's elsewhere (PCI/PCIe). The port backend
+    // is told where the port now is (TPortIO::BaseChanged), so a simulated unit moves with it.
     void SetBaseAddress(std::uint16_t Value);
     std::uint16_t BaseAddress() const { return FHandshake.Base(); }
-    // Another backend, told nothing: it stays where it was made.
-    void SetPortIO(TPortIO& IO) { FHandshake.SetPortIO(IO); }
 
     TProgressEvent OnProgress;
 
     // When set and *StopFlag is not 0 (a signal handler may set it), a transfer stops before
     // its next byte or in its current wait and raises EInterrupted; the lines stay as they are.
     const volatile std::sig_atomic_t* StopFlag = nullptr;
-
-    // Sends each image in the cartridge's big-endian order (80 37 12 40) or in 32-bit
-    // little-endian order (40 12 37 80) converted to the unit's order, block by block; every
-    // other file, and every size and name field, goes as it is. Off: every file as it is.
-    bool ConvertToUnitOrder = false;
 
     // Where to choose another port, completing the report of a synchronisation that found no
     // port at the address (for example "choose another in Preferences, Printer Options").
@@ -143,9 +132,7 @@ public:
     // - EInterrupted when *StopFlag was set, with the bytes sent of the whole transfer;
     // - EInOutError for a read that failed, Exception for a file that ended early or whose
     //   content after its last block is not what went out.
-    void SendFile(const std::string& FileName);
-    void SendFiles(const std::vector<std::string>& Files);
-    // Files opened by OpenTransferFiles, each with ConvertToUnitOrder as it was then.
+    // Files opened by OpenTransferFiles: those opened with Convert go in the unit's order.
     void SendOpenedFiles(const std::vector<TTransferFile>& Files);
 
 private:

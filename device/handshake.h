@@ -47,7 +47,6 @@ public:
     // IO is not owned and must outlive the handshake. Base: the port's data register.
     THandshake(TPortIO& IO, std::uint16_t Base) : FIO(&IO), FBase(Base) {}
 
-    void SetPortIO(TPortIO& IO) { FIO = &IO; }
     TPortIO& PortIO() const { return *FIO; }
     void SetBase(std::uint16_t Value) { FBase = Value; }
     std::uint16_t Base() const { return FBase; }

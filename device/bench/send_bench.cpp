@@ -19,6 +19,7 @@
 #include "device/pacedport.h"
 #include "device/simunit.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void BM_SendFile(benchmark::State& State)
     std::string Digest;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        GD.SendFile(Path);
+        SendFile(GD, Path);
         Delivery += SecondsSince(Start);
         State.PauseTiming();
         Reference += TimeSha256sum(Path, Digest);
@@ -214,7 +215,7 @@ void BM_PacedDelivery(benchmark::State& State)
         int Events = 0;
         GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
         const auto Start = std::chrono::steady_clock::now();
-        GD.SendFile(Path);
+        SendFile(GD, Path);
         Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
         Accesses += Port.Accesses();
         benchmark::DoNotOptimize(Events);

@@ -12,6 +12,7 @@
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(LastAcknowledge, EndsEveryTransfer)
         TSimulatedUnit Unit;
         TLoggingPort IO(Unit);
         TGameDoctor GD(IO);
-        GD.SendFile(Dir.Write("f.v64", Pattern(Size)));
+        SendFile(GD, Dir.Write("f.v64", Pattern(Size)));
         // 20 bytes of command and header: an odd size leaves the strobe high.
         const bool High = Size % 2 == 1;
         const std::vector<TPortAccess> Tail(IO.Accesses.end() - 3, IO.Accesses.end());
@@ -222,29 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitBounds,
                                          TWaitCase{"NegativeLimitClear", false, -5, 1, true, 0}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The port and the base address always agree, whichever of the two was set last.
-TEST(Port, SetPortAndBaseAddressAgreeAndDoNoIO)
+// Choosing a base touches no register.
+TEST(Port, ChoosingTheBaseDoesNoIO)
 {
     TRecordingPort IO(Reads({0}));
     TGameDoctor GD(IO);
-    EXPECT_EQ(GD.Port(), ppLPT1);
-    EXPECT_EQ(GD.BaseAddress(), 0x378);
-    const struct {
-        std::function<void(TGameDoctor&)> Choose;
-        std::optional<TParallelPort> Port;
-        std::uint16_t Base;
-    } Steps[] = {{[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278},
-                 {[](TGameDoctor& G) { G.SetPort(ppLPT1); }, ppLPT1, 0x378},
-                 {[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278},
-                 {[](TGameDoctor& G) { G.SetPort(static_cast<TParallelPort>(7)); }, ppLPT2, 0x278},
-                 {[](TGameDoctor& G) { G.SetBaseAddress(0xD010); }, std::nullopt, 0xD010},
-                 {[](TGameDoctor& G) { G.SetBaseAddress(0x378); }, ppLPT1, 0x378},
-                 {[](TGameDoctor& G) { G.SetBaseAddress(0xD010); }, std::nullopt, 0xD010},
-                 {[](TGameDoctor& G) { G.SetPort(ppLPT2); }, ppLPT2, 0x278}};
-    for (std::size_t I = 0; I < std::size(Steps); ++I) {
-        Steps[I].Choose(GD);
-        EXPECT_EQ(GD.Port(), Steps[I].Port) << "step " << I;
-        EXPECT_EQ(GD.BaseAddress(), Steps[I].Base) << "step " << I;
+    EXPECT_EQ(GD.BaseAddress(), LPT1Base);
+    for (const std::uint16_t Base : {LPT2Base, std::uint16_t{0xD010}, LPT1Base}) {
+        GD.SetBaseAddress(Base);
+        EXPECT_EQ(GD.BaseAddress(), Base);
     }
     EXPECT_TRUE(IO.Accesses.empty());
 }
@@ -258,15 +245,15 @@ TEST(Port, ChoiceCarriesEveryAccess)
         std::function<void(TGameDoctor&)> Choose;
         std::uint16_t Base;
     } Cases[] = {{[](TGameDoctor&) {}, 0x378},
-                 {[](TGameDoctor& GD) { GD.SetPort(ppLPT1); }, 0x378},
-                 {[](TGameDoctor& GD) { GD.SetPort(ppLPT2); }, 0x278},
+                 {[](TGameDoctor& GD) { GD.SetBaseAddress(LPT1Base); }, 0x378},
+                 {[](TGameDoctor& GD) { GD.SetBaseAddress(LPT2Base); }, 0x278},
                  {[](TGameDoctor& GD) { GD.SetBaseAddress(0xD010); }, 0xD010}};
     for (const auto& C : Cases) {
         TSimulatedUnit Unit(C.Base);
         TLoggingPort IO(Unit);
         TGameDoctor GD(IO);
         C.Choose(GD);
-        GD.SendFile(File);
+        SendFile(GD, File);
         ASSERT_EQ(Unit.Files().size(), 1u) << C.Base;
         EXPECT_EQ(Unit.Files()[0].Received, 3u);
         for (const TPortAccess& A : IO.Accesses)
@@ -363,15 +350,19 @@ TEST(SyncTimeout, ReportsWhatTheLinkFound)
         {"unit on another port", TSimMode::Unit, 0x278, "use --port", TPortFinding::NoPort,
          "No printer port answers at 0xD010; use --port"},
     };
+    // The unit stays where it was made, whatever base the link is given.
+    struct TUnmovedPort : TLoggingPort {
+        using TLoggingPort::TLoggingPort;
+        void BaseChanged(std::uint16_t) override {}
+    };
     for (const auto& C : Cases) {
         TSimulatedUnit Unit(C.UnitBase, C.Mode);
-        TRecordingPort Unused([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
-        TGameDoctor GD(Unused);
+        TUnmovedPort IO(Unit);
+        TGameDoctor GD(IO);
         GD.SetBaseAddress(0xD010);
-        GD.SetPortIO(Unit); // told nothing: the unit stays where it was made
         GD.PortChoiceHint = C.Hint;
         try {
-            GD.SendFile(File);
+            SendFile(GD, File);
             ADD_FAILURE() << C.Name;
         } catch (const EPortTimeout& E) {
             EXPECT_EQ(E.Finding, C.Finding) << C.Name;
@@ -383,7 +374,7 @@ TEST(SyncTimeout, ReportsWhatTheLinkFound)
     TGameDoctor GD(Stalling);
     GD.PortChoiceHint = "never shown";
     try {
-        GD.SendFile(File);
+        SendFile(GD, File);
         ADD_FAILURE();
     } catch (const EPortTimeout& E) {
         EXPECT_EQ(E.Finding, TPortFinding::None);

@@ -11,6 +11,7 @@
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(PacedPort, PassesEveryAccessAndTheBaseOn)
     TGameDoctor GD(Paced);
     GD.SetBaseAddress(0xD010);
     EXPECT_EQ(Unit.Base(), 0xD010);
-    GD.SendFile(Dir.Write("abc.v64", Bytes("abc")));
+    SendFile(GD, Dir.Write("abc.v64", Bytes("abc")));
     ASSERT_EQ(Unit.Files().size(), 1u);
     EXPECT_EQ(Unit.Files()[0].Received, 3u);
 }

@@ -12,6 +12,7 @@
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(SimulatedUnit, SummaryNamesSizesAndDigests)
     TScratchDir Dir;
     TSimulatedUnit Unit;
     TGameDoctor GD(Unit);
-    GD.SendFiles({Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", "")});
+    SendFiles(GD, {Dir.Write("abc.v64", Bytes("abc")), Dir.Write("empty", "")});
     // Published digests of "abc" and of no bytes.
     EXPECT_EQ(
         Unit.Summary(),
@@ -36,7 +37,7 @@ TEST(SimulatedUnit, DigestSpansManyChunksAndFiles)
     TGameDoctor GD(Unit);
     // 1,000,000 times 'a': a published test vector, long enough to cross many hash chunks.
     const std::string A = Dir.Write("a.v64", std::vector<std::uint8_t>(1000000, 'a'));
-    GD.SendFiles({A, A});
+    SendFiles(GD, {A, A});
     const auto Files = Unit.Files();
     ASSERT_EQ(Files.size(), 2u);
     for (const auto& F : Files) {
@@ -52,8 +53,8 @@ TEST(SimulatedUnit, NewSynchronisationStartsANewList)
     Unit.SetCapture(true);
     TGameDoctor GD(Unit);
     // 5 + 15 + 1 bytes: an odd count leaves the strobe high for the next synchronisation.
-    GD.SendFile(Dir.Write("one.v64", std::vector<std::uint8_t>{0x01}));
-    GD.SendFile(Dir.Write("two.v64", Bytes("xy")));
+    SendFile(GD, Dir.Write("one.v64", std::vector<std::uint8_t>{0x01}));
+    SendFile(GD, Dir.Write("two.v64", Bytes("xy")));
     ASSERT_EQ(Unit.Files().size(), 1u);
     EXPECT_EQ(Unit.Files()[0].NameField, "TWO     V64");
     EXPECT_EQ(Unit.Captured().size(), 5u + 15 + 2);
@@ -69,13 +70,13 @@ TEST(SimulatedUnit, FollowsTheLinksPort)
     const struct {
         std::function<void()> Choose;
         std::uint16_t Base;
-    } Steps[] = {{[&] { GD.SetPort(ppLPT2); }, LPT2Base},
+    } Steps[] = {{[&] { GD.SetBaseAddress(LPT2Base); }, LPT2Base},
                  {[&] { GD.SetBaseAddress(0xD010); }, 0xD010},
-                 {[&] { GD.SetPort(ppLPT1); }, LPT1Base}};
+                 {[&] { GD.SetBaseAddress(LPT1Base); }, LPT1Base}};
     for (const auto& S : Steps) {
         S.Choose();
         EXPECT_EQ(Unit.Base(), S.Base);
-        GD.SendFile(File);
+        SendFile(GD, File);
         ASSERT_EQ(Unit.Files().size(), 1u) << S.Base;
         EXPECT_EQ(Unit.Files()[0].Received, 3u);
     }
@@ -114,9 +115,9 @@ TEST(SimulatedUnit, TransferEndIsRaisedOnceWhenTheTransferIsWholeOrStops)
             Summary = Unit.Summary();
         };
         if (C.Fails)
-            EXPECT_THROW(GD.SendFiles(Files), EPortTimeout) << C.Name;
+            EXPECT_THROW(SendFiles(GD, Files), EPortTimeout) << C.Name;
         else
-            EXPECT_NO_THROW(GD.SendFiles(Files)) << C.Name;
+            EXPECT_NO_THROW(SendFiles(GD, Files)) << C.Name;
         EXPECT_EQ(Raised, C.Raised) << C.Name;
         EXPECT_EQ(Summary, C.Raised ? Unit.Summary() : "") << C.Name;
         EXPECT_NE(Summary.find(C.Seen), std::string::npos) << C.Name << ": " << Summary;
@@ -196,7 +197,7 @@ TEST(SimulatedUnit, CaptureIsStreamedToTheSink)
             if (Number == 1 && Progress == 100) throw Exception("given up");
         };
         try {
-            GD.SendFiles(C.Files);
+            SendFiles(GD, C.Files);
         } catch (const Exception&) {
         }
         Unit.FlushCapture();
@@ -236,7 +237,7 @@ TEST(SimulatedUnit, OwnLoopMatchesOneCallPerAccess)
             Unit.OnTransferEnd = [&] { Stop = C.StopAtStall ? 1 : 0; };
             std::string Outcome = "delivered";
             try {
-                GD.SendFiles(Files);
+                SendFiles(GD, Files);
             } catch (const Exception& E) {
                 Outcome = E.what();
             }
@@ -267,7 +268,7 @@ TEST(SimulatedUnit, PartialFileIsMarked)
     for (const auto& C : Cases) {
         TSimulatedUnit Unit(0x378, TSimMode::StallAfter, C.StallAfter);
         TGameDoctor GD(Unit);
-        EXPECT_THROW(GD.SendFile(File), EPortTimeout);
+        EXPECT_THROW(SendFile(GD, File), EPortTimeout);
         EXPECT_EQ(Unit.Summary(), C.Summary) << C.StallAfter;
     }
 }

@@ -17,6 +17,7 @@
 #include "testsupport/descriptors.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(Transfer, WorkedExample)
 {
     const std::vector<std::uint8_t> Content = Pattern(8388608);
     const std::string Path = Dir.Write("racer.v64", Content);
-    GD.SendFile(Path);
+    SendFile(GD, Path);
 
     std::vector<std::uint8_t> Wire = Bytes("GD6R\x01");
     Append(Wire, {0x00, 0x00, 0x80, 0x00});
@@ -92,10 +93,10 @@ TEST_F(Transfer, WorkedExample)
 TEST_F(Transfer, NoHandlerSendsTheSameBytes)
 {
     const std::string A = Dir.Write("a.v64", Pattern(40000, 1)), B = Dir.Write("b.usa", Pattern(3, 2));
-    GD.SendFiles({A, B});
+    SendFiles(GD, {A, B});
     const std::vector<std::uint8_t> WithHandler = Unit.Captured();
     GD.OnProgress = nullptr;
-    GD.SendFiles({A, B});
+    SendFiles(GD, {A, B});
     EXPECT_EQ(Unit.Captured(), WithHandler);
     EXPECT_EQ(Unit.Captured().size(), 5u + 15 + 40000 + 15 + 3);
 }
@@ -142,7 +143,7 @@ TEST_F(Transfer, BlocksAndProgressOfFileSizes)
     for (const TBlockCase& C : Cases) {
         Events.clear();
         const std::string Path = Dir.Write("f" + std::to_string(C.Size), Pattern(C.Size));
-        GD.SendFile(Path);
+        SendFile(GD, Path);
         EXPECT_EQ(Progresses(), C.Progress) << C.Size;
         ASSERT_EQ(Unit.Files().size(), 1u);
         EXPECT_EQ(Unit.Files()[0].Size, C.Size);
@@ -153,7 +154,7 @@ TEST_F(Transfer, BlocksAndProgressOfFileSizes)
 
 TEST_F(Transfer, HundredBlockFileShowsThePercentDividedFirst)
 {
-    GD.SendFile(Dir.Sparse("big.v64", 100 * BlockSize));
+    SendFile(GD, Dir.Sparse("big.v64", 100 * BlockSize));
     const std::vector<int> P = Progresses();
     ASSERT_EQ(P.size(), 100u);
     EXPECT_EQ(P[49], 50);
@@ -165,7 +166,7 @@ TEST_F(Transfer, HundredBlockFileShowsThePercentDividedFirst)
 TEST_F(Transfer, TwoEntriesCarryTheirOwnNumbers)
 {
     const std::string A = Dir.Write("one.v64", Pattern(40000, 1)), B = Dir.Write("two.v64", Pattern(10, 2));
-    GD.SendFiles({A, B});
+    SendFiles(GD, {A, B});
     const std::vector<TEvent> Expected = {{gdaSynchronizing, A, 1, 0},
                                           {gdaSynchronized, A, 1, 0},
                                           {gdaSending, A, 1, 81},
@@ -183,7 +184,7 @@ TEST(EmptyList, NoEventNoPortAccess)
     TGameDoctor GD(IO);
     int Events = 0;
     GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
-    GD.SendFiles({});
+    SendFiles(GD, {});
     EXPECT_EQ(Events, 0);
     EXPECT_TRUE(IO.Accesses.empty());
 }
@@ -246,7 +247,7 @@ TEST(Refusal, FileThatCannotBeOpenedLeavesThePortAlone)
             const std::size_t FDs = OpenDescriptors();
             std::string Message = "not refused";
             try {
-                GD.SendFiles(C.Files);
+                SendFiles(GD, C.Files);
             } catch (const EFOpenError& E) {
                 Message = E.Message();
             }
@@ -286,10 +287,11 @@ TEST_F(Transfer, TimeoutStopsAtOnceAndClosesTheFile)
     for (const auto& C : Cases) {
         TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
         Stalling.SetCapture(true);
-        GD.SetPortIO(Stalling);
+        TGameDoctor Link(Stalling);
+        Link.OnProgress = GD.OnProgress;
         Events.clear();
         const std::size_t FDs = OpenDescriptors();
-        EXPECT_THROW(GD.SendFile(Path), EPortTimeout) << C.Where;
+        EXPECT_THROW(SendFile(Link, Path), EPortTimeout) << C.Where;
         EXPECT_EQ(Events.size(), C.Events) << C.Where;
         EXPECT_EQ(Stalling.Captured().size(), C.StallAfter) << C.Where;
         EXPECT_EQ(OpenDescriptors(), FDs) << C.Where;
@@ -311,9 +313,9 @@ TEST_F(Transfer, TimeoutSaysHowFarTheTransferGot)
                  {Total - 1, "file 2 of 2, " + Dir.Path() + "/two\\x1B.v64"}};
     for (const auto& C : Cases) {
         TSimulatedUnit Stalling(0x378, TSimMode::StallAfter, C.StallAfter);
-        GD.SetPortIO(Stalling);
+        TGameDoctor Link(Stalling);
         try {
-            GD.SendFiles({One, Two});
+            SendFiles(Link, {One, Two});
             ADD_FAILURE() << C.StallAfter;
         } catch (const EPortTimeout& E) {
             EXPECT_EQ(E.Message(), "Error waiting for port response.\nafter " +
@@ -327,8 +329,9 @@ TEST_F(Transfer, TimeoutInSynchronisationComesBeforeSynchronized)
 {
     TSimulatedUnit Absent(0x378, TSimMode::Absent);
     Absent.SetCapture(true);
-    GD.SetPortIO(Absent);
-    EXPECT_THROW(GD.SendFile(Dir.Write("a.v64", Pattern(10))), EPortTimeout);
+    TGameDoctor Link(Absent);
+    Link.OnProgress = GD.OnProgress;
+    EXPECT_THROW(SendFile(Link, Dir.Write("a.v64", Pattern(10))), EPortTimeout);
     ASSERT_EQ(Events.size(), 1u);
     EXPECT_EQ(Events[0].Action, gdaSynchronizing);
     EXPECT_TRUE(Absent.Captured().empty());
@@ -342,7 +345,7 @@ TEST_F(Transfer, HandlerExceptionLeavesWithTheFileClosed)
         if (A == gdaSending && P > 40) throw Exception("stop");
     };
     const std::size_t FDs = OpenDescriptors();
-    EXPECT_THROW(GD.SendFile(Path), Exception);
+    EXPECT_THROW(SendFile(GD, Path), Exception);
     EXPECT_EQ(OpenDescriptors(), FDs);
     EXPECT_EQ(Unit.Files()[0].Received, 32768u);
 }
@@ -397,7 +400,7 @@ TEST(StopFlag, StopsAtTheNextByteOrInTheWait)
             if (++Events == C.SetAfterEvents) Stop = 1, AccessesWhenSet = Port.Accesses;
         };
         try {
-            GD.SendFiles(Files);
+            SendFiles(GD, Files);
             ADD_FAILURE() << C.Name << ": not interrupted";
         } catch (const EInterrupted& E) {
             EXPECT_EQ(E.Sent, C.Sent) << C.Name;
@@ -419,11 +422,11 @@ TEST(StopFlag, StopsAtTheNextByteOrInTheWait)
 TEST_F(Transfer, FlagThatStaysClearChangesNothing)
 {
     const std::string A = Dir.Write("a.v64", Pattern(40000, 1));
-    GD.SendFile(A);
+    SendFile(GD, A);
     const std::vector<std::uint8_t> Without = Unit.Captured();
     volatile std::sig_atomic_t Stop = 0;
     GD.StopFlag = &Stop;
-    GD.SendFile(A);
+    SendFile(GD, A);
     EXPECT_EQ(Unit.Captured(), Without);
 }
 
@@ -447,7 +450,7 @@ TEST(Refusal, TooManyEntriesOrTooLargeFiles)
         int Events = 0;
         GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
         try {
-            GD.SendFiles(C.Files);
+            SendFiles(GD, C.Files);
             ADD_FAILURE() << C.Name << ": not refused";
         } catch (const Exception& E) {
             EXPECT_NE(E.Message().find(C.Says), std::string::npos) << E.Message();
@@ -463,7 +466,7 @@ TEST(Refusal, LimitsThemselvesAreAccepted)
     {
         TSimulatedUnit Unit;
         TGameDoctor GD(Unit);
-        GD.SendFiles(std::vector<std::string>(255, Dir.Write("empty.v64", "")));
+        SendFiles(GD, std::vector<std::string>(255, Dir.Write("empty.v64", "")));
         EXPECT_EQ(Unit.Files().size(), 255u);
         EXPECT_EQ(Unit.Fault(), "");
     }
@@ -472,7 +475,7 @@ TEST(Refusal, LimitsThemselvesAreAccepted)
         TSimulatedUnit Unit(0x378, TSimMode::StallAfter, 9);
         Unit.SetCapture(true);
         TGameDoctor GD(Unit);
-        EXPECT_THROW(GD.SendFile(Dir.Sparse("max.v64", 2147483647LL)), EPortTimeout);
+        EXPECT_THROW(SendFile(GD, Dir.Sparse("max.v64", 2147483647LL)), EPortTimeout);
         const std::vector<std::uint8_t> Size(Unit.Captured().begin() + 5, Unit.Captured().end());
         EXPECT_EQ(Size, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x7F}));
     }
@@ -530,7 +533,7 @@ TEST_F(Transfer, FileChangedWhileSending)
         };
         std::string Message;
         try {
-            GD.SendFile(Path);
+            SendFile(GD, Path);
         } catch (const Exception& E) {
             Message = E.Message();
         }

@@ -10,6 +10,7 @@
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ TEST(UnitOrder, ConvertedImagesMatchAnIndependentSwap)
 
         TSimulatedUnit Unit;
         TGameDoctor GD(Unit);
-        GD.ConvertToUnitOrder = true;
-        GD.SendFiles({Z, N});
+        SendFiles(GD, {Z, N}, true);
         const auto Files = Unit.Files();
         ASSERT_EQ(Files.size(), 2u);
         for (const auto& F : Files) {
@@ -87,8 +87,7 @@ TEST(UnitOrder, OtherFilesAndTheSwitchedOffConversionLeaveBytesAlone)
     for (const auto& C : Cases) {
         TSimulatedUnit Unit;
         TGameDoctor GD(Unit);
-        GD.ConvertToUnitOrder = C.Convert;
-        GD.SendFiles(C.Files);
+        SendFiles(GD, C.Files, C.Convert);
         const auto Files = Unit.Files();
         ASSERT_EQ(Files.size(), C.Files.size());
         for (std::size_t I = 0; I < Files.size(); ++I)
@@ -115,11 +114,10 @@ TEST(UnitOrder, ImageOfAnOddSizeIsRefusedBeforeAnyPortAccess)
         for (const std::vector<std::string>& List : {std::vector<std::string>{C.Path}, {Good, C.Path}}) {
             TRecordingPort IO([](std::uint16_t, std::uint64_t) -> std::uint8_t { return 0; });
             TGameDoctor GD(IO);
-            GD.ConvertToUnitOrder = true;
             int Events = 0;
             GD.OnProgress = [&](TGameDoctorAction, std::string, std::uint8_t, std::uint8_t) { ++Events; };
             try {
-                GD.SendFiles(List);
+                SendFiles(GD, List, true);
                 ADD_FAILURE() << C.Path << ": not refused";
             } catch (const Exception& E) {
                 EXPECT_EQ(E.Message(), "File " + C.Path + " is in the " + C.Order +

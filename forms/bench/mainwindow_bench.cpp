@@ -28,6 +28,7 @@
 #include "forms/windowset.h"
 #include "testsupport/images.h"
 #include "testsupport/scratchdir.h"
+#include "testsupport/sendfiles.h"
 
 extern char** environ;
 
@@ -250,8 +251,8 @@ std::uint64_t DeliveryAccesses()
     TSimulatedUnit Unit;
     TCountingPort Count(Unit);
     TGameDoctor Link(Count);
-    Link.SetPort(ppLPT1);
-    Link.SendFile(DeliveryDir + "/big.v64");
+    Link.SetBaseAddress(LPT1Base);
+    SendFile(Link, DeliveryDir + "/big.v64");
     return Count.Accesses;
 }
 
@@ -278,12 +279,12 @@ BENCHMARK(BM_PacedDeliveryThroughTheWindow)->Unit(benchmark::kMillisecond)->Iter
 void BM_PacedDeliveryLinkAlone(benchmark::State& State)
 {
     TGameDoctor Link(*Counting);
-    Link.SetPort(ppLPT1);
+    Link.SetBaseAddress(LPT1Base);
     double Wall = 0, Accesses = 0;
     for (auto _ : State) {
         Counting->Accesses = 0;
         const TClock::time_point Start = TClock::now();
-        Link.SendFile(DeliveryDir + "/big.v64");
+        SendFile(Link, DeliveryDir + "/big.v64");
         Wall += Seconds(TClock::now() - Start);
         Accesses += double(Counting->Accesses);
     }
