@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <climits>
 #include <unistd.h>
 
@@ -467,6 +468,30 @@ private slots:
         QCOMPARE(Reports.size(), 1);
         QCOMPARE(FMain->StatusBar1->PanelText(0), QString(" Done... "));
         QCOMPARE(Received().size(), std::size_t(1));
+    }
+
+    // The box says what the command line says of an image written while it goes out.
+    void AnImageWrittenDuringItsDeliveryIsReported()
+    {
+        const std::string Path =
+            Dir.Write("patched.v64", MakeImage(TByteOrder::Unit, "PATCHED             ", 40052));
+        FMain->DirectoryListBox1->SetDirectory(Other);
+        FMain->DirectoryListBox1->SetDirectory(Dir.Path());
+        FMain->StringGrid1->setCurrentCell(RowOf("patched.v64"), 0);
+        // Into the first block once it is out, while the second takes the helper some 0.6 s.
+        Delivery.Options.Pace = 10000;
+        bool Patched = false;
+        connect(FMain->ProgressBar1, &QProgressBar::valueChanged, this, [&](int V) {
+            if (Patched || V <= 0 || V >= 100) return;
+            std::fstream(Path, std::ios::binary | std::ios::in | std::ios::out).seekp(100).write("patch", 5);
+            Patched = true;
+        });
+        OpenMenu();
+        Click(FMenu->Label1);
+        QVERIFY(Patched);
+        QCOMPARE(Reports, QStringList{ApplicationTitle() +
+                                      "|patched.v64 changed while it was being sent; the unit has an "
+                                      "incomplete or mixed copy."});
     }
 
     // However a delivery ends badly, the status bar keeps its texts, and the bar the last
