@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The list of skarvello-cli ports, with each port probed.
+// The list of skarvello-cli ports, with each free port probed.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/output.h"
+#include "device/portlock.h"
 #include "device/portscan.h"
 #include "port/commands.h"
 
 namespace {
+
+struct TListed {
+    TFoundPort Port;
+    std::optional<TPortLock> Lock; // held: to be probed
+    std::string State;             // when it is not probed
+};
 
 std::string StateOf(TPortAccess& Access, std::uint16_t Base)
 {
@@ -26,24 +34,33 @@ std::string StateOf(TPortAccess& Access, std::uint16_t Base)
 int RunPortList(TPortAccess& Access)
 {
     // Found before the grant, from /proc and /sys only, so that every port listed is asked for.
-    const std::vector<TFoundPort> Found = FindPorts();
-    std::vector<std::string> States(Found.size());
-    std::vector<std::uint16_t> Asked;
-    for (std::size_t I = 0; I < Found.size(); ++I) {
-        if (const std::optional<std::string> Refused = Access.Refusal(Found[I].Base))
-            States[I] = "not reachable: " + *Refused;
-        else
-            Asked.push_back(Found[I].Base);
+    std::vector<TListed> Listed;
+    std::vector<std::uint16_t> Free;
+    for (TFoundPort& Port : FindPorts()) {
+        TListed L{std::move(Port), std::nullopt, {}};
+        if (const std::optional<std::string> Refused = Access.Refusal(L.Port.Base)) {
+            L.State = "not reachable: " + *Refused;
+        } else {
+            // Without waiting: a probe's writes would go between a delivery's data and its strobe.
+            TPortLock Lock = TPortLock::Take(L.Port.Base);
+            if (Lock.State() == TPortLock::TState::InUse)
+                L.State = "in use";
+            else if (Lock.State() == TPortLock::TState::Failed)
+                L.State = "not reachable: " + Lock.Message();
+            else
+                Free.push_back(L.Port.Base), L.Lock.emplace(std::move(Lock));
+        }
+        Listed.push_back(std::move(L));
     }
-    const std::vector<std::optional<TPortDenial>> Denials = Access.Acquire(Asked);
+    const std::vector<std::optional<TPortDenial>> Denials = Access.Acquire(Free);
     std::size_t Next = 0;
     TOutput Out(stdout);
-    for (std::size_t I = 0; I < Found.size(); ++I) {
-        if (States[I].empty()) {
+    for (TListed& L : Listed) {
+        if (L.Lock) {
             const std::optional<TPortDenial>& Denied = Denials[Next++];
-            States[I] = Denied ? "not reachable: " + Denied->Reason : StateOf(Access, Found[I].Base);
+            L.State = Denied ? "not reachable: " + Denied->Reason : StateOf(Access, L.Port.Base);
         }
-        Out.Text(PortsLine(Found[I], States[I]));
+        Out.Text(PortsLine(L.Port, L.State));
     }
     Out.Flush();
     if (Out.Failed()) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The real port's part of skarvello-cli send: the permission, the grant, and the delivery with
-// every capability given up.
+// The real port's part of skarvello-cli send: the permission, the lock, the grant, and the
+// delivery with every capability given up.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "cli/delivery.h"
 #include "cli/output.h"
 #include "device/gdsend.h"
+#include "device/portlock.h"
 #include "port/commands.h"
 
 namespace {
@@ -86,6 +87,12 @@ int RunPortSend(TPortAccess& Access, const std::vector<std::string>& Args)
     }
     if (const std::optional<std::string> Refused = Access.Refusal(*S->Base)) {
         ReportError(*Refused);
+        return 1;
+    }
+    // From before the first register access to the end of the delivery.
+    const TPortLock Lock = TPortLock::Take(*S->Base);
+    if (Lock.State() != TPortLock::TState::Held) {
+        ReportError(Lock.Message());
         return 1;
     }
     const std::optional<TPortDenial> Denied = Access.Acquire({*S->Base}).front();

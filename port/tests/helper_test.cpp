@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "device/portlock.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/scratchdir.h"
 
@@ -62,6 +64,45 @@ TEST(PortHelper, OneThatCannotBeRunIsNamedWithTheReason)
         EXPECT_EQ(R.ExitStatus, 0) << R.Err;
         EXPECT_EQ(R.Err.find("printer port helper"), std::string::npos) << R.Err;
     }
+}
+
+// A second delivery to a port in use is refused at once, naming the first's process, and the
+// port is free again when the first ends. A base no other test uses: the lock is the machine's.
+TEST(PortHelper, ASecondDeliveryToAPortInUseIsRefusedAtOnce)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "the lock directory is root's and the port group's";
+    TScratchDir Dir;
+    const std::string File = Dir.Write("a.v64", std::string(64, 'x'));
+    int Ready[2], Release[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    ASSERT_EQ(::pipe(Release), 0);
+    const pid_t First = ::fork();
+    if (First == 0) {
+        const TPortLock Lock = TPortLock::Take(0xC010);
+        (void)!::write(Ready[1], Lock.State() == TPortLock::TState::Held ? "y" : "n", 1);
+        char Byte;
+        ::close(Release[1]);
+        (void)!::read(Release[0], &Byte, 1);
+        ::_exit(0);
+    }
+    ::close(Ready[1]);
+    ::close(Release[0]);
+    char Said = 0;
+    ASSERT_EQ(::read(Ready[0], &Said, 1), 1);
+    ASSERT_EQ(Said, 'y');
+    const auto Start = std::chrono::steady_clock::now();
+    const TRunResult Second = RunProgram(SKARVELLO_CLI, {"send", "--port=0xC010", File});
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
+    EXPECT_EQ(Second.ExitStatus, 1);
+    EXPECT_EQ(Second.Out, "");
+    EXPECT_EQ(Second.Err, "The printer port at 0xC010 is in use by another delivery (process " +
+                              std::to_string(First) + ").\n");
+    ::close(Release[1]);
+    ::waitpid(First, nullptr, 0);
+    const TRunResult After = RunProgram(SKARVELLO_CLI, {"send", "--port=0xC010", File});
+    EXPECT_EQ(After.ExitStatus, 1);
+    EXPECT_EQ(After.Err.find("in use"), std::string::npos) << After.Err;
+    EXPECT_EQ(After.Err.rfind("Cannot reach the printer port at 0xC010: ", 0), 0u) << After.Err;
 }
 
 // The helper takes only the form skarvello-cli writes, whose own parser has said everything

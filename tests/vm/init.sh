@@ -36,8 +36,10 @@ cd /tmp
 echo "@@suite $vmsuite"
 case "$vmsuite" in
 main)
-    # As the package leaves it: the helper root:skarvello 0754 with its capability permitted
-    # only. A file capability set at image build time would not survive cpio, so it is set here.
+    # As the package leaves them: the lock directory made at boot, the helper root:skarvello
+    # 0754 with its capability permitted only. A file capability set at image build time would
+    # not survive cpio, so it is set here.
+    mkdir -p /run/skarvello && chown root:skarvello /run/skarvello && chmod 0770 /run/skarvello
     run setcap sh -c 'mkdir -p /tmp/cap && cp /bin/skarvello-cli /bin/skarvello-port /bin/portprobe /tmp/cap/ &&
         chown root:skarvello /tmp/cap/skarvello-port && chmod 0754 /tmp/cap/skarvello-port &&
         setcap cap_sys_rawio+p /tmp/cap/skarvello-port cap_sys_rawio+p /tmp/cap/portprobe'
@@ -72,13 +74,46 @@ main)
     run userns-player as_player unshare -U -r /tmp/cap/skarvello-port ports
     mkdir -p /tmp/suid && cp /tmp/cap/skarvello-port /tmp/suid/ && chmod 4755 /tmp/suid/skarvello-port
     run setuid-copy as_player /tmp/suid/skarvello-port ports
+    # One delivery per port. The first waits for the unit that never answers, and is stopped
+    # there so that its wait outlasts what follows; its helper's process id is the shell's,
+    # which execs it.
+    portprobe peek 0x378 >/dev/null
+    su player -c 'echo $$ >/tmp/first.pid; exec /tmp/cap/skarvello-cli send --events /tmp/game.z64' \
+        >/tmp/first.out 2>&1 &
+    First=$!
+    Tries=0
+    while ! grep -q gdaSynchronizing /tmp/first.out 2>/dev/null && [ $Tries -lt 100 ]; do
+        sleep 0.01
+        Tries=$((Tries + 1))
+    done
+    kill -STOP "$(cat /tmp/first.pid)"
+    run lock-first-pid cat /tmp/first.pid
+    run lock-data-before portprobe peek 0x378
+    run lock-second timeout 1 su player -c "/tmp/cap/skarvello-cli send /tmp/game.z64"
+    run lock-second-root timeout 1 skarvello-cli send /tmp/game.z64
+    run lock-ports as_player /tmp/cap/skarvello-cli ports
+    run lock-data-after portprobe peek 0x378
+    run lock-first-running sh -c "grep -q '^State:.*stopped' /proc/$(cat /tmp/first.pid)/status"
+    kill -CONT "$(cat /tmp/first.pid)"
+    wait $First
+    echo "first: exit $?" >>/tmp/first.out
+    run lock-first cat /tmp/first.out
+    run lock-after-send as_player /tmp/cap/skarvello-cli send /tmp/game.z64
+    run lock-after-ports as_player /tmp/cap/skarvello-cli ports
+    # Outside the group nobody reaches the lock directory: no file made, none opened or locked.
+    run lock-outsider su outsider -c "touch /run/skarvello/0xE000.lock; cat /run/skarvello/0x0378.lock;
+        ls /run/skarvello"
+    run lock-files ls -ln /run/skarvello
     ;;
 lockdown)
+    # As a booted system has it, without the port's lock directory: root's run makes it.
+    mkdir -p /run
     run lockdown-state cat /sys/kernel/security/lockdown
     run send-lockdown skarvello-cli send /tmp/game.z64
     # Without securityfs the mode cannot be read; root holding CAP_SYS_RAWIO is told all the same.
     umount /sys/kernel/security
     run send-lockdown-unmounted skarvello-cli send /tmp/game.z64
+    run lock-dir-made ls -ld /run/skarvello
     ;;
 esac
 echo "@@end"

@@ -138,11 +138,29 @@ check main userns-root 1 "+$namespace" "-Cannot reach" "-$timeout_text"
 check main userns-player 1 "+$namespace" "-0x0378"
 check main setuid-copy 1 "+refuses to run as a set-user-ID or set-group-ID program" "-0x0378"
 
+# The second delivery names the first's process, and the port's data register is what the
+# first left it, whatever ports did meanwhile.
+first=$(case_output "$work/main.log" lock-first-pid)
+in_use="The printer port at 0x0378 is in use by another delivery (process $first)."
+check main lock-second 1 "+$in_use" "-$timeout_text"
+check main lock-second-root 1 "+$in_use" "-$timeout_text"
+check main lock-ports 0 %$'^0x0378\tlegacy LPT1\tin use$' %$'^0x0278\t.*\t(no answer|answers)$'
+check main lock-data-before 0 %'^0x378: 0x[0-9A-F]{2}$'
+check main lock-data-after 0 "+$(case_output "$work/main.log" lock-data-before)"
+check main lock-first-running 0
+check main lock-first 0 +gdaSynchronizing "+$timeout_text" "+first: exit 1"
+check main lock-after-send 1 "+$timeout_text" "-in use"
+check main lock-after-ports 0 %$'^0x0378\t.*\tanswers$'
+check main lock-outsider 1 "+/run/skarvello/0xE000.lock: Permission denied" "+can't open '/run/skarvello/0x0378.lock': Permission denied"
+check main lock-files 0 "-0xE000.lock"
+
 check lockdown lockdown-state 0 "+[integrity]"
 check lockdown send-lockdown 1 "+Operation not permitted" "+the kernel refuses port access (lockdown, integrity mode)" \
   -CAP_SYS_RAWIO -setcap "-$timeout_text"
 check lockdown send-lockdown-unmounted 1 "+Operation not permitted" "+the kernel refuses port access (lockdown)" \
   -CAP_SYS_RAWIO -setcap "-$timeout_text"
+# Made as the package makes it: the port's group exists here.
+check lockdown lock-dir-made 0 %'^drwxrwx--- .* root +skarvell'
 
 wait_line=$(case_output "$work/main.log" wait | grep 'reads in' || true)
 echo "vm: one synchronisation wait on the emulated port: ${wait_line:-not measured}"

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#include "portlock.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "base/escape.h"
+#include "base/portaddress.h"
+
+namespace {
+
+// Group write is the port group's; others' write would let anyone replace the lock files.
+bool RootsDirectory(const struct stat& St)
+{
+    return S_ISDIR(St.st_mode) && St.st_uid == 0 && (St.st_mode & S_IWOTH) == 0;
+}
+
+// Root's own runs, from a build tree, where no package made it at boot: as the package makes
+// it where the port's group exists, for root alone otherwise.
+void MakeDirectory(const std::string& Dir)
+{
+    const struct group* Group = ::getgrnam(PortGroup);
+    if (::mkdir(Dir.c_str(), 0700) != 0) return;
+    if (Group != nullptr && ::chown(Dir.c_str(), 0, Group->gr_gid) == 0)
+        ::chmod(Dir.c_str(), 0770);
+    else
+        ::chmod(Dir.c_str(), 0755);
+}
+
+int OpenDirectory(const std::string& Dir)
+{
+    const int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int Fd = ::open(Dir.c_str(), Flags);
+    if (Fd < 0 && errno == ENOENT && ::getuid() == 0) {
+        MakeDirectory(Dir);
+        Fd = ::open(Dir.c_str(), Flags);
+    }
+    return Fd;
+}
+
+// A file this process made takes the directory's group and the group's write, whatever the
+// user's umask and primary group, so the next member of the group can lock it too.
+void ShareWithGroup(int Fd, const struct stat& DirSt, struct stat& St)
+{
+    if (St.st_uid != ::geteuid()) return;
+    if (St.st_gid != DirSt.st_gid && ::fchown(Fd, static_cast<uid_t>(-1), DirSt.st_gid) == 0)
+        St.st_gid = DirSt.st_gid;
+    if ((St.st_mode & 0660) != 0660 && ::fchmod(Fd, 0660) == 0) St.st_mode |= 0660;
+}
+
+bool GoodLockFile(const struct stat& St, const struct stat& DirSt)
+{
+    return S_ISREG(St.st_mode) && St.st_nlink == 1 && (St.st_uid == 0 || St.st_gid == DirSt.st_gid) &&
+           (St.st_mode & S_IWOTH) == 0;
+}
+
+// The process holding the lock, or 0 when it went away meanwhile (or is out of sight).
+pid_t HolderOf(int Fd)
+{
+    struct flock Lock {};
+    Lock.l_type = F_WRLCK;
+    Lock.l_whence = SEEK_SET;
+    if (::fcntl(Fd, F_GETLK, &Lock) != 0 || Lock.l_type == F_UNLCK) return 0;
+    return Lock.l_pid;
+}
+
+} // namespace
+
+TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir)
+{
+    TPortLock L;
+    const std::string Port = FormatPortAddress(Base);
+    const std::string Start = "Cannot lock the printer port at " + Port + " for the delivery: ";
+    const int DirFd = OpenDirectory(Dir);
+    struct stat DirSt {};
+    if (DirFd < 0 || ::fstat(DirFd, &DirSt) != 0) {
+        L.FMessage = Start + EscapeName(Dir) + ": " + std::strerror(errno) +
+                     (errno == ENOENT ? " (the package makes it at boot; a run as root makes it too)" : "");
+        if (DirFd >= 0) ::close(DirFd);
+        return L;
+    }
+    const std::string Name = Port + ".lock", Path = Dir + "/" + Name;
+    if (!RootsDirectory(DirSt)) {
+        ::close(DirFd);
+        L.FMessage = Start + EscapeName(Dir) + " is not a directory owned by root that others cannot write";
+        return L;
+    }
+    L.FFd = ::openat(DirFd, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     0660);
+    const int OpenError = errno;
+    ::close(DirFd);
+    struct stat St {};
+    if (L.FFd < 0 || ::fstat(L.FFd, &St) != 0) {
+        L.FMessage = Start + EscapeName(Path) + ": " + std::strerror(L.FFd < 0 ? OpenError : errno);
+        return L;
+    }
+    ShareWithGroup(L.FFd, DirSt, St);
+    if (!GoodLockFile(St, DirSt)) {
+        L.FMessage =
+            Start + EscapeName(Path) +
+            " is not a regular file of root or of the directory's group; an administrator may remove it";
+        return L;
+    }
+    // A holder that ends between the two calls leaves the lock free: try again.
+    for (int Try = 0; Try < 3; ++Try) {
+        struct flock Lock {};
+        Lock.l_type = F_WRLCK;
+        Lock.l_whence = SEEK_SET;
+        if (::fcntl(L.FFd, F_SETLK, &Lock) == 0) {
+            L.FState = TState::Held;
+            return L;
+        }
+        if (errno != EAGAIN && errno != EACCES) {
+            L.FMessage = Start + EscapeName(Path) + ": " + std::strerror(errno);
+            return L;
+        }
+        L.FHolder = HolderOf(L.FFd);
+        if (L.FHolder != 0) break;
+    }
+    L.FState = TState::InUse;
+    L.FMessage = "The printer port at " + Port + " is in use by another delivery (process " +
+                 (L.FHolder != 0 ? std::to_string(L.FHolder) : std::string("unknown")) + ")";
+    return L;
+}
+
+TPortLock::TPortLock(TPortLock&& Other) noexcept
+    : FFd(Other.FFd), FState(Other.FState), FHolder(Other.FHolder), FMessage(std::move(Other.FMessage))
+{
+    Other.FFd = -1;
+}
+
+TPortLock::~TPortLock()
+{
+    if (FFd >= 0) ::close(FFd);
+}

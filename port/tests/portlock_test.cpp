@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// One delivery per printer port: the lock for each base and who may take it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "device/portlock.h"
+#include "testsupport/childprocess.h"
+#include "testsupport/scratchdir.h"
+
+namespace {
+
+// A child that holds the lock of Base in Dir until the returned descriptor is closed.
+struct THolder {
+    pid_t Pid = -1;
+    int Release = -1;
+    ~THolder()
+    {
+        if (Release >= 0) ::close(Release);
+        if (Pid > 0) ::waitpid(Pid, nullptr, 0);
+    }
+};
+
+void Hold(THolder& H, std::uint16_t Base, const std::string& Dir)
+{
+    int Ready[2], Release[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    ASSERT_EQ(::pipe(Release), 0);
+    H.Pid = ::fork();
+    if (H.Pid == 0) {
+        const TPortLock Lock = TPortLock::Take(Base, Dir);
+        const char Said = Lock.State() == TPortLock::TState::Held ? 'y' : 'n';
+        (void)!::write(Ready[1], &Said, 1);
+        char Byte;
+        ::close(Release[1]);
+        (void)!::read(Release[0], &Byte, 1);
+        ::_exit(0);
+    }
+    ::close(Ready[1]);
+    ::close(Release[0]);
+    H.Release = Release[1];
+    char Said = 0;
+    ASSERT_EQ(::read(Ready[0], &Said, 1), 1);
+    ::close(Ready[0]);
+    ASSERT_EQ(Said, 'y');
+}
+
+TEST(PortLock, ASecondDeliveryIsToldWhoHoldsThePortUntilItEnds)
+{
+    TScratchDir Dir;
+    {
+        THolder First;
+        Hold(First, 0x378, Dir.Path());
+        const TPortLock Second = TPortLock::Take(0x378, Dir.Path());
+        EXPECT_EQ(Second.State(), TPortLock::TState::InUse);
+        EXPECT_EQ(Second.Holder(), First.Pid);
+        EXPECT_EQ(Second.Message(), "The printer port at 0x0378 is in use by another delivery (process " +
+                                        std::to_string(First.Pid) + ")");
+        // Another port is free meanwhile.
+        EXPECT_EQ(TPortLock::Take(0x278, Dir.Path()).State(), TPortLock::TState::Held);
+    }
+    // The first ended: the file it left is free, and stays the one lock file.
+    EXPECT_EQ(TPortLock::Take(0x378, Dir.Path()).State(), TPortLock::TState::Held);
+    struct stat St {};
+    ASSERT_EQ(::stat(Dir.File("0x0378.lock").c_str(), &St), 0);
+    EXPECT_TRUE(S_ISREG(St.st_mode));
+    EXPECT_EQ(St.st_mode & 0777, 0660u);
+}
+
+// Only a directory of root's that others cannot write, and in it only a plain file of root's or
+// of the directory's group, reached without following a link: anyone else could otherwise
+// make a lock that stops every delivery, or one that lets two run at once.
+TEST(PortLock, APlaceOthersCouldPrepareIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other owners";
+    const struct {
+        const char* Name;
+        std::function<void(const TScratchDir&, const std::string& Locks)> Prepare;
+        const char* Says; // after "Cannot lock the printer port at 0x0378 for the delivery: <path>"
+    } Cases[] = {
+        {"others may write the directory", [](auto&, auto& L) { ::chmod(L.c_str(), 0777); },
+         " is not a directory owned by root that others cannot write"},
+        {"the directory is a user's", [](auto&, auto& L) { (void)!::chown(L.c_str(), 65534, 0); },
+         " is not a directory owned by root that others cannot write"},
+        {"the directory is a link",
+         [](auto& D, auto& L) {
+             const std::string Real = D.MakeDirectory("real");
+             ::rmdir(L.c_str());
+             (void)!::symlink(Real.c_str(), L.c_str());
+         },
+         ": Not a directory"},
+        {"the lock file is a link",
+         [](auto& D, auto& L) { (void)!::symlink(D.Write("target", "").c_str(), (L + "/0x0378.lock").c_str()); },
+         "/0x0378.lock: Too many levels of symbolic links"},
+        {"the lock file has a second name",
+         [](auto& D, auto& L) { (void)!::link(D.Write("other", "").c_str(), (L + "/0x0378.lock").c_str()); },
+         "/0x0378.lock is not a regular file of root or of the directory's group; an administrator may "
+         "remove it"},
+        {"the lock file is a user's",
+         [](auto&, auto& L) {
+             const std::string F = L + "/0x0378.lock";
+             ::close(::open(F.c_str(), O_CREAT | O_WRONLY, 0600));
+             (void)!::chown(F.c_str(), 65534, 65534);
+         },
+         "/0x0378.lock is not a regular file of root or of the directory's group; an administrator may "
+         "remove it"},
+        {"the lock file is a FIFO", [](auto&, auto& L) { ::mkfifo((L + "/0x0378.lock").c_str(), 0660); },
+         "/0x0378.lock is not a regular file of root or of the directory's group; an administrator may "
+         "remove it"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TScratchDir Dir;
+        const std::string Locks = Dir.MakeDirectory("locks");
+        C.Prepare(Dir, Locks);
+        const TPortLock L = TPortLock::Take(0x378, Locks);
+        EXPECT_EQ(L.State(), TPortLock::TState::Failed);
+        EXPECT_EQ(L.Message(), "Cannot lock the printer port at 0x0378 for the delivery: " + Locks + C.Says);
+    }
+}
+
+// A user outside the port's group can neither make a lock file in the directory the package
+// makes (root's, the group's, 0770) nor open one a member made.
+TEST(PortLock, AUserOutsideTheGroupCannotMakeOrHoldIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    TScratchDir Dir;
+    const std::string Locks = Dir.MakeDirectory("locks");
+    ASSERT_EQ(::chown(Locks.c_str(), 0, 4242), 0);
+    ASSERT_EQ(::chmod(Locks.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
+    const std::string Made = RunInChild([&] {
+        const TPortLock L = TPortLock::Take(0x278, Locks);
+        return std::to_string(int(L.State() == TPortLock::TState::Held));
+    });
+    EXPECT_EQ(Made, "1");
+    for (const std::uint16_t Base : {0x278, 0x378}) {
+        const std::string Said = RunInChild([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                return std::string("no");
+            const TPortLock L = TPortLock::Take(Base, Locks);
+            return std::to_string(int(L.State())) + " " + L.Message();
+        });
+        const std::string Name = Base == 0x278 ? "0x0278" : "0x0378";
+        EXPECT_EQ(Said, "2 Cannot lock the printer port at " + Name + " for the delivery: " + Locks +
+                            ": Permission denied");
+    }
+    struct stat St {};
+    EXPECT_NE(::stat((Locks + "/0x0378.lock").c_str(), &St), 0);
+}
+
+// Where no package made the directory, root's run makes it, for root alone without the group.
+TEST(PortLock, RootMakesAMissingDirectory)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TScratchDir Dir;
+    const std::string Locks = Dir.File("run");
+    EXPECT_EQ(TPortLock::Take(0x378, Locks).State(), TPortLock::TState::Held);
+    struct stat St {};
+    ASSERT_EQ(::lstat(Locks.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISDIR(St.st_mode));
+    EXPECT_EQ(St.st_uid, 0u);
+    EXPECT_EQ(St.st_mode & 0002, 0u);
+}
+
+} // namespace
