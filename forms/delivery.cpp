@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +152,65 @@ std::string StoppedReport(const std::string& Report)
     return "Delivery stopped after " + std::to_string(Done) + " of " + std::to_string(Size) + " bytes";
 }
 
+THelperFile InspectHelper(const std::string& Helper)
+{
+    THelperFile File;
+    struct stat St {};
+    if (::stat(Helper.c_str(), &St) != 0) {
+        File.Reached = false;
+        return File;
+    }
+    File.Mode = St.st_mode;
+    File.Owner = St.st_uid;
+    File.Group = St.st_gid;
+    if (const passwd* P = ::getpwuid(St.st_uid)) File.OwnerName = P->pw_name;
+    if (const group* G = ::getgrgid(St.st_gid)) File.GroupName = G->gr_name;
+    struct statvfs Fs {};
+    File.NoExecMount = ::statvfs(Helper.c_str(), &Fs) == 0 && (Fs.f_flag & ST_NOEXEC) != 0;
+    return File;
+}
+
+} // namespace
+
+std::string CannotStartHelper(const std::string& Helper, int Error, const THelperFile& File, uid_t User,
+                              const std::vector<gid_t>& Groups)
+{
+    const std::string Start = "Cannot start the delivery helper " + Helper + ": ";
+    if (Error != EACCES) return Start + std::strerror(Error);
+    if (!File.Reached)
+        return Start + "not allowed: a directory on its path does not let this user through; ask the "
+                       "administrator to open the way to it, or reinstall skarvello-cli";
+    if (File.NoExecMount)
+        return Start + "not executable: the file system it is on is mounted noexec, where no program may "
+                       "run; install skarvello-cli elsewhere";
+    char Mode[8];
+    std::snprintf(Mode, sizeof Mode, "%04o", unsigned(File.Mode & 07777));
+    if ((File.Mode & 0111) == 0)
+        return Start + "not executable: the file has mode " + Mode + ", without permission to run it; make it "
+                       "executable (chmod 755 " + Helper + ") or reinstall skarvello-cli";
+    const auto Name = [](const std::string& N, unsigned Id) { return N.empty() ? std::to_string(Id) : N; };
+    const bool InGroup = std::find(Groups.begin(), Groups.end(), File.Group) != Groups.end();
+    const std::string Who = User == File.Owner ? "its owner"
+                            : InGroup          ? "the members of its group"
+                                               : "users outside its group";
+    const std::string Group = Name(File.GroupName, File.Group);
+    const bool GroupMay = (File.Mode & 0010) != 0 && User != File.Owner && !InGroup;
+    return Start + "not allowed: the file has mode " + Mode + " (owner " + Name(File.OwnerName, File.Owner) +
+           ", group " + Group + "), which does not let " + Who + " run it; ask the administrator " +
+           (GroupMay ? "to add you to the group " + Group + ", or " : "") + "to let every user run it (chmod a+x " +
+           Helper + ")";
+}
+
+namespace {
+
+std::string CannotStartHelper(const std::string& Helper, int Error)
+{
+    std::vector<gid_t> Groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    Groups.resize(static_cast<std::size_t>(std::max(::getgroups(int(Groups.size()), Groups.data()), 0)));
+    Groups.push_back(::getegid());
+    return CannotStartHelper(Helper, Error, InspectHelper(Helper), ::geteuid(), Groups);
+}
+
 } // namespace
 
 TDelivery::TDelivery(std::string Helper, TDeliveryOptions Options_)
@@ -291,11 +353,7 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
     while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {}
     FChild = -1;
 
-    if (StartError != 0)
-        throw Exception("Cannot start the delivery helper " + Helper + ": " + std::strerror(StartError) +
-                        (StartError == EACCES ? "; where it is kept to a group, only root and the group's members "
-                                                "may deliver"
-                                              : ""));
+    if (StartError != 0) throw Exception(CannotStartHelper(Helper, StartError));
     if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0) {
         if (!Report.empty()) std::fputs(Report.c_str(), stderr);
         return;

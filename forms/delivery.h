@@ -30,6 +30,20 @@ struct TDeliveryChoice {
     bool ConvertToUnitOrder = false;
 };
 
+// What the system says of the helper's file when it would not start (EACCES).
+struct THelperFile {
+    bool Reached = true; // false: a directory on its path is closed to this user
+    mode_t Mode = 0;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    std::string OwnerName, GroupName;
+    bool NoExecMount = false;
+};
+// Why the helper at Helper could not be started (the exec's errno), and what to do: a file
+// that is no program for anyone is told apart from one this user (User, in Groups) may not run.
+std::string CannotStartHelper(const std::string& Helper, int Error, const THelperFile& File, uid_t User,
+                              const std::vector<gid_t>& Groups);
+
 class TDelivery {
 public:
     // Helper: the absolute path of skarvello-cli.

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "forms/delivery.h"
 #include "forms/prefs.h"
 #include "testsupport/scratchdir.h"
@@ -77,6 +79,46 @@ TEST(Delivery, TheStoredPortIsReadAsThePreferencesWroteIt)
                 S->remove("PrinterPort");
         }
         EXPECT_EQ(LoadPrefs().PortBase, Base) << (Stored ? Stored : "none");
+    }
+}
+
+// A helper the exec refuses: the box says whether the file is no program or this user may not
+// run it, names the file and says what to do.
+TEST(Delivery, AHelperThatWillNotStartIsToldApartByWhy)
+{
+    const std::string H = "/opt/sk/skarvello-cli";
+    const uid_t Me = 1000, Other = 1001;
+    const gid_t MyGroup = 100, Theirs = 990;
+    struct TCase {
+        const char* Name;
+        int Error;
+        THelperFile File;
+        uid_t User;
+        std::vector<const char*> Says;
+        std::vector<const char*> DoesNotSay;
+    };
+    const TCase Cases[] = {
+        {"no execute bit at all", EACCES, {true, 0100644, 0, 0, "root", "root", false}, 0,
+         {"not executable: the file has mode 0644", "chmod 755 /opt/sk/skarvello-cli"}, {"not allowed", "group"}},
+        {"kept to a group, outside it", EACCES, {true, 0100750, 0, Theirs, "root", "skarvello", false}, Me,
+         {"not allowed: the file has mode 0750 (owner root, group skarvello)", "users outside its group",
+          "add you to the group skarvello", "chmod a+x /opt/sk/skarvello-cli"},
+         {"not executable"}},
+        {"kept from the group", EACCES, {true, 0100701, Other, MyGroup, "", "", false}, Me,
+         {"(owner 1001, group 100)", "does not let the members of its group run it"}, {"add you to"}},
+        {"kept from its owner", EACCES, {true, 0100077, Me, Theirs, "me", "staff", false}, Me,
+         {"does not let its owner run it"}, {"add you to"}},
+        {"a closed directory", EACCES, {false, 0, 0, 0, "", "", false}, Me, {"not allowed: a directory on its path"}, {"mode"}},
+        {"a noexec mount", EACCES, {true, 0100755, 0, 0, "root", "root", true}, Me,
+         {"not executable: the file system it is on is mounted noexec"}, {"not allowed"}},
+        {"not a program", ENOEXEC, {true, 0100755, 0, 0, "root", "root", false}, Me, {": Exec format error"},
+         {"not allowed", "not executable"}},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Line = CannotStartHelper(H, C.Error, C.File, C.User, {MyGroup});
+        EXPECT_EQ(Line.rfind("Cannot start the delivery helper /opt/sk/skarvello-cli: ", 0), 0u) << C.Name << ": " << Line;
+        for (const char* Part : C.Says) EXPECT_NE(Line.find(Part), std::string::npos) << C.Name << ": " << Line;
+        for (const char* Part : C.DoesNotSay) EXPECT_EQ(Line.find(Part), std::string::npos) << C.Name << ": " << Line;
     }
 }
 

@@ -1309,7 +1309,7 @@ private slots:
         QTest::addColumn<QString>("Says");
         QTest::newRow("missing") << "" << "Cannot find the delivery helper skarvello-cli";
         QTest::newRow("not a program") << "\x7f" "ELF garbage" << "Cannot start the delivery helper ";
-        QTest::newRow("not executable") << "#!/bin/sh\n" << ": Permission denied; where it is kept to a group";
+        QTest::newRow("not executable") << "#!/bin/sh\n" << ": not executable: the file has mode 0400";
         QTest::newRow("killed") << "#!/bin/sh\nkill -KILL $$\n" << "was ended by signal 9 (Killed)";
         QTest::newRow("silent failure") << "#!/bin/sh\nexit 3\n" << "ended with exit status 3 and no report";
     }
@@ -1321,7 +1321,7 @@ private slots:
         std::filesystem::remove(Helper);
         if (!Script.isEmpty()) {
             Dir.Write("helper", Script.toStdString());
-            const bool Runs = !Says.contains("Permission denied");
+            const bool Runs = !Says.contains("not executable");
             std::filesystem::permissions(Helper, Runs ? std::filesystem::perms::owner_all
                                                       : std::filesystem::perms::owner_read);
         }
