@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,24 @@ std::uint32_t BigWord(const std::uint8_t* P)
     return std::uint32_t(P[0]) << 24 | std::uint32_t(P[1]) << 16 | std::uint32_t(P[2]) << 8 | P[3];
 }
 
+std::uint32_t LittleWord(const std::uint8_t* P)
+{
+    return std::uint32_t(P[3]) << 24 | std::uint32_t(P[2]) << 16 | std::uint32_t(P[1]) << 8 | P[0];
+}
+
+// The cartridge's word at P of an image in Order, read where it lies: the megabyte is summed
+// without a pass that converts it first.
+template <TByteOrder Order>
+std::uint32_t WordAt(const std::uint8_t* P)
+{
+    if constexpr (Order == TByteOrder::Little)
+        return LittleWord(P);
+    else if constexpr (Order == TByteOrder::Unit)
+        return std::rotl(LittleWord(P), 16);
+    else
+        return BigWord(P);
+}
+
 TBootChip ChipOf(const std::uint8_t* Image)
 {
     const auto Crc = static_cast<std::uint32_t>(
@@ -58,33 +77,44 @@ struct TSums {
     std::uint32_t T1, T2, T3, T4, T5, T6;
 };
 
-template <bool MixesBootCode>
+// Image: the boot code in the cartridge's order, the megabyte after it in Order.
+template <TByteOrder Order, bool MixesBootCode>
 TSums Accumulate(std::uint32_t Seed, const std::uint8_t* Image)
 {
-    std::uint32_t T1 = Seed, T2 = Seed, T3 = Seed, T4 = Seed, T5 = Seed, T6 = Seed;
+    std::uint32_t T1 = Seed, T2 = Seed, T3 = Seed, T5 = Seed;
+    // T6 in the low half; each carry out of it, which T4 counts, lands in the high half.
+    std::uint64_t Sum = Seed;
+#pragma GCC unroll 4
     for (std::size_t I = BootCodeEnd; I < CheckedEnd; I += 4) {
-        const std::uint32_t D = BigWord(Image + I);
-        const std::uint32_t Sum = T6 + D;
-        T4 += Sum < T6;
-        T6 = Sum;
+        const std::uint32_t D = WordAt<Order>(Image + I);
+        Sum += D;
+        const auto T6 = static_cast<std::uint32_t>(Sum);
         T3 ^= D;
         const std::uint32_t R = std::rotl(D, static_cast<int>(D & 31));
         T5 += R;
-        // Both sides first, so the choice is a select and not a branch that random data mispredicts.
-        const std::uint32_t Above = T2 ^ R, NotAbove = T2 ^ T6 ^ D;
-        T2 = T2 > D ? Above : NotAbove;
+        // A select of two values at hand, not a branch that random data mispredicts.
+        const std::uint32_t Other = T6 ^ D;
+        T2 ^= T2 > D ? R : Other;
         if constexpr (MixesBootCode)
             T1 += BigWord(Image + MixedWordsOffset + (I & 0xFF)) ^ D;
         else
             T1 += T5 ^ D;
     }
-    return {T1, T2, T3, T4, T5, T6};
+    return {T1, T2, T3, Seed + static_cast<std::uint32_t>(Sum >> 32), T5, static_cast<std::uint32_t>(Sum)};
 }
 
-TChecksumWords ComputeWords(const TChipFacts& Chip, const std::uint8_t* Image)
+template <TByteOrder Order>
+TSums AccumulateFor(const TChipFacts& Chip, const std::uint8_t* Image)
 {
-    const TSums S = Chip.Chip == TBootChip::C6105 ? Accumulate<true>(Chip.Seed, Image)
-                                                  : Accumulate<false>(Chip.Seed, Image);
+    return Chip.Chip == TBootChip::C6105 ? Accumulate<Order, true>(Chip.Seed, Image)
+                                         : Accumulate<Order, false>(Chip.Seed, Image);
+}
+
+TChecksumWords ComputeWords(const TChipFacts& Chip, TByteOrder Order, const std::uint8_t* Image)
+{
+    const TSums S = Order == TByteOrder::Unit     ? AccumulateFor<TByteOrder::Unit>(Chip, Image)
+                    : Order == TByteOrder::Little ? AccumulateFor<TByteOrder::Little>(Chip, Image)
+                                                  : AccumulateFor<TByteOrder::Big>(Chip, Image);
     switch (Chip.Chip) {
     case TBootChip::C6103: return {(S.T6 ^ S.T4) + S.T3, (S.T5 ^ S.T2) + S.T1};
     case TBootChip::C6106: return {S.T6 * S.T4 + S.T3, S.T5 * S.T2 + S.T1};
@@ -139,14 +169,14 @@ TBootFacts CheckBootBytes(std::uint8_t* Data, std::size_t Count)
     Facts.Order = ClassifyImage(Data, Count);
     if (Facts.Order == TByteOrder::Other) return Facts;
     Count = std::min(Count, CheckedEnd);
-    ToCartridgeOrder(Facts.Order, Data, Count);
+    ToCartridgeOrder(Facts.Order, Data, std::min(Count, BootCodeEnd));
     if (Count >= ChecksumOffset + 8)
         Facts.Stored = TChecksumWords{BigWord(Data + ChecksumOffset), BigWord(Data + ChecksumOffset + 4)};
     if (Count < BootCodeEnd) return Facts;
     Facts.Chip = ChipOf(Data);
     const TChipFacts* Chip = FactsOf(Facts.Chip);
     if (!Chip || Count < CheckedEnd) return Facts;
-    Facts.Computed = ComputeWords(*Chip, Data);
+    Facts.Computed = ComputeWords(*Chip, Facts.Order, Data);
     Facts.Verdict = *Facts.Computed == *Facts.Stored ? TBootVerdict::Right : TBootVerdict::Wrong;
     return Facts;
 }
@@ -169,7 +199,9 @@ TBootFacts TBootChecker::CheckOpen(int Fd)
         // what it gives.
         std::size_t Want = CheckedEnd;
         if (S_ISREG(St.st_mode)) Want = static_cast<std::size_t>(std::min<off_t>(St.st_size, CheckedEnd));
-        if (!FBuffer) FBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(CheckedEnd);
+        // On a page boundary: the kernel copies into a misaligned buffer at a third of the speed.
+        if (!FBuffer) FBuffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(4096, CheckedEnd)));
+        if (!FBuffer) throw std::bad_alloc();
         return CheckBootBytes(FBuffer.get(), ReadFirst(Fd, FBuffer.get(), Want));
     } catch (const EInOutError& E) {
         TBootFacts Facts;

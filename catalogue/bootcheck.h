@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ const char* VerdictName(TBootVerdict Verdict);
 std::string WordText(std::uint32_t Word);
 
 // Data: the first Count bytes of a file, in its own order; only the first CheckedEnd count.
-// They are left in the cartridge's order.
+// The first BootCodeEnd of them are left in the cartridge's order.
 TBootFacts CheckBootBytes(std::uint8_t* Data, std::size_t Count);
 
 // The eight bytes at ChecksumOffset that hold Words in an image of Order.
@@ -60,7 +61,10 @@ public:
     TBootFacts CheckOpen(int Fd);
 
 private:
-    std::unique_ptr<std::uint8_t[]> FBuffer;
+    struct TFree {
+        void operator()(std::uint8_t* P) const { std::free(P); }
+    };
+    std::unique_ptr<std::uint8_t[], TFree> FBuffer;
 };
 
 // What the window's tooltip adds: "Boot chip 6102, checksum right" (or "checksum wrong", or
