@@ -4,6 +4,7 @@
 // list's time, and beside it the loop's time, the median of list/loop pair by pair, and both
 // peaks of resident memory.
 #include "catalogue/bench/imagedirectory.h"
+#include "catalogue/bench/wholeprocess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,12 +12,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -26,50 +23,6 @@ const TImageDirectory& Images(int Count)
     std::unique_ptr<TImageDirectory>& Dir = Made[Count];
     if (!Dir) Dir = std::make_unique<TImageDirectory>(Count);
     return *Dir;
-}
-
-// Runs Args and returns what it printed.
-std::string Output(const std::vector<std::string>& Args)
-{
-    int Pipe[2];
-    if (::pipe2(Pipe, O_CLOEXEC) != 0) std::abort();
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
-    std::vector<char*> Argv;
-    for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    pid_t Pid;
-    if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&Actions);
-    ::close(Pipe[1]);
-    std::string Text;
-    char Buffer[65536];
-    for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, std::size_t(N));
-    ::close(Pipe[0]);
-    int Status;
-    ::waitpid(Pid, &Status, 0);
-    return Text;
-}
-
-struct TMeasured {
-    double Seconds = 0;
-    long PeakKiB = 0;
-    int Status = -1;
-};
-
-// One whole-process run of Args, its output thrown away, timed and measured by the small
-// measure program so that neither figure includes this process.
-TMeasured Measure(const std::vector<std::string>& Args)
-{
-    std::vector<std::string> Measured = {LIST_MEASURE, "/dev/null"};
-    Measured.insert(Measured.end(), Args.begin(), Args.end());
-    TMeasured M;
-    long long Nanoseconds = 0;
-    if (std::sscanf(Output(Measured).c_str(), "%lld %ld %d", &Nanoseconds, &M.PeakKiB, &M.Status) != 3)
-        M.Status = -1;
-    M.Seconds = static_cast<double>(Nanoseconds) / 1e9;
-    return M;
 }
 
 void BM_ListBesideLoop(benchmark::State& State)
