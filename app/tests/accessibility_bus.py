@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Drives the window over the accessibility bus, as a screen reader meets it: the command menu
 # from the keyboard, a delivery started by the menu item's action, the announcement of its end,
-# the time an answer takes meanwhile, and the roles, names and actions of all four windows.
+# the time an answer takes meanwhile, the roles, names and actions of all four windows, and a
+# long catalogue rebuild's answers and end.
 # Run by accessibility_bus.sh in a directory of sample images. Usage: accessibility_bus.py SKARVELLO
 import statistics
 import subprocess
@@ -177,6 +178,38 @@ try:
     if len(links) != 2 or any("activate" not in actions(n) for n in links):
         fail("the about window's links are not two links with an activate action: %s"
              % [(n.name, actions(n)) for n in links])
+
+    # A rebuild of a large listing (F5 reads the directory again): the answers come at once
+    # meanwhile too, and its end is told.
+    for number in range(60000):
+        with open("listed%05d.v64" % number, "wb") as image:
+            image.write(b"\x80")
+    heard.clear()
+    key("F5")
+    activity, count = status[0], status[4]
+    during = []
+    end = time.monotonic() + 60
+    while not told_at_once() and time.monotonic() < end:
+        started = time.perf_counter()
+        activity.clear_cache()
+        text = activity.name
+        if text.startswith("Reading"):
+            during.append(time.perf_counter() - started)
+        pump(0.005)
+    said = told_at_once()
+    for part in (activity, count):
+        part.clear_cache()
+    expected = "Catalogue done. %s %s" % (activity.name, count.name)
+    if said != [expected]:
+        fail("the end of the rebuild was told as %s, not [%r]" % (said, expected))
+    if len(during) < 20:
+        fail("only %d calls were answered during the rebuild, too few to time it" % len(during))
+    else:
+        median = statistics.median(during) * 1000
+        print("accessibility calls during a rebuild of 60005 files: %d, median %.2f ms, slowest %.2f ms"
+              % (len(during), median, max(during) * 1000))
+        if median >= MAX_MEDIAN_MS:
+            fail("the median call during the rebuild took %.1f ms" % median)
 finally:
     program.terminate()
     program.wait(10)
