@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // skarvello: the windowed program.
-#include <cap-ng.h>
-
 #include <cstdlib>
 #include <optional>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "base/nocapabilities.h"
 #include "forms/mainform.h"
 #include "framework/application.h"
 #include "forms/delivery.h"
@@ -16,35 +15,11 @@
 #include "forms/windowset.h"
 #include "version.h"
 
-namespace {
-
-// The window program holds no privilege: whatever a user's environment makes Qt load (plug-ins,
-// input methods, a bus launcher) runs with nothing. A capability it was started with anyway
-// (someone ran setcap on it) is given up before anything is read; one that cannot be is
-// reason enough not to run.
-void DropEveryCapability()
-{
-    if (capng_get_caps_process() != 0) std::_Exit(1);
-    if (capng_have_capabilities(CAPNG_SELECT_CAPS) == CAPNG_NONE &&
-        capng_have_permitted_capabilities() == CAPNG_NONE)
-        return;
-    // The bounding set stays: run by root, the helper gets root's powers back when it starts.
-    capng_clear(CAPNG_SELECT_CAPS);
-    if (capng_apply(CAPNG_SELECT_CAPS) != 0 || capng_get_caps_process() != 0 ||
-        capng_have_capabilities(CAPNG_SELECT_CAPS) != CAPNG_NONE ||
-        capng_have_permitted_capabilities() != CAPNG_NONE) {
-        std::fputs(
-            "skarvello: cannot give up the capabilities it was started with; refusing to run with them.\n",
-            stderr);
-        std::_Exit(1);
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    DropEveryCapability();
+    // The window program holds no privilege: whatever a user's environment makes Qt load
+    // (plug-ins, input methods, a bus launcher) runs with nothing.
+    GiveUpEveryCapability("skarvello");
     const TCommandLine& Parser = SkarvelloCommandLine();
     const TParsedArgs Args = Parser.Parse(std::vector<std::string>(argv + 1, argv + argc));
     const TStartPlan Plan = PlanStart(Args);
