@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli: the catalogue and the sender without windows.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "base/nocapabilities.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/porthelper.h"
@@ -12,6 +15,9 @@
 
 int main(int argc, char** argv)
 {
+    // A capability set on this file by mistake (it was this program's once) must not reach what
+    // it reads, nor the helper, which gets its own from its file. Root keeps root's powers.
+    if (::getuid() != 0) GiveUpEveryCapability("skarvello-cli");
     HoldStandardDescriptors();
     const TCommandLine Top = TopParser();
     const TParsedArgs Parsed = Top.Parse(std::vector<std::string>(argv + 1, argv + argc));

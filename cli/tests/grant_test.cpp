@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
@@ -61,6 +62,34 @@ TEST(CliGrant, RootKeepsItsPowers)
     const TRunResult R = RunProgram(SKARVELLO_CLI, {"send", "--simulate", "-q", File});
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Out.rfind("received 1 \"LOCKED  V64\" 68 ", 0), 0u) << R.Out;
+}
+
+// A capability set on skarvello-cli's file, as it was before the helper held it alone, is given
+// up before the program reads anything: a user's delivery runs with none.
+TEST(CliGrant, ACapabilityOnItsFileIsGivenUp)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a file capability";
+    TScratchDir Dir;
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
+    const std::string Cli = Dir.File("skarvello-cli");
+    ASSERT_EQ(RunProgram("cp", {SKARVELLO_CLI, Cli}).ExitStatus, 0);
+    ASSERT_EQ(RunProgram("setcap", {"cap_sys_rawio,cap_dac_override+ep", Cli}).ExitStatus, 0);
+    const std::string File = Dir.Write("a.v64", Pattern(2000));
+    ASSERT_EQ(::chmod(File.c_str(), 0644), 0);
+    std::string Caps;
+    TRunOptions Options;
+    Options.OnOutput = [&](pid_t Pid, const std::string&) {
+        if (!Caps.empty()) return;
+        std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.rfind("CapPrm:", 0) == 0 || Line.rfind("CapEff:", 0) == 0) Caps += Line + "\n";
+    };
+    const TRunResult R = RunProgram(
+        "setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", Cli, "send", "--simulate", "--events", "--pace=10000", File},
+        Options);
+    EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+    EXPECT_EQ(Caps, "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n");
 }
 
 } // namespace
