@@ -897,7 +897,7 @@ TEST(CliSend, DryRunMeetsTheLimitsOfADelivery)
 {
     TScratchDir Dir;
     std::vector<std::string> Files;
-    for (int I = 0; I < 40; ++I) Files.push_back(Dir.Write("f" + std::to_string(I) + ".v64", Pattern(10)));
+    for (int I = 0; I < 40; ++I) Files.push_back(Dir.Write(std::to_string(I) + ".v64", Pattern(10)));
     auto Limited = [&](std::vector<std::string> Args) {
         Args.insert(Args.begin(), {"--nofile=20", SKARVELLO_CLI, "send"});
         Args.insert(Args.end(), Files.begin(), Files.end());
