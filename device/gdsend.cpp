@@ -248,9 +248,9 @@ void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
         SendTransfer(Files, Synchronised);
     } catch (const EInterrupted&) {
         throw EInterrupted(FHandshake.Sent(), Total);
-    } catch (EPortTimeout& E) {
+    } catch (const EPortTimeout& E) {
         if (!Synchronised) throw;
-        // The same exception, its finding kept, with a second line on how far it got: the same
+        // The same report, its finding kept, with a second line on how far it got: the same
         // count an interruption gives, and the file whose record holds the last byte put on the
         // lines, which the unit did not take (its wait may have come with the next file's).
         const std::uint64_t Sent = FHandshake.Sent();
@@ -259,11 +259,9 @@ void TGameDoctor::SendOpenedFiles(const std::vector<TTransferFile>& Files)
             End += HeaderBytes + static_cast<std::uint64_t>(Files[File].Size());
             if (Sent <= End) break;
         }
-        static_cast<std::runtime_error&>(E) =
-            std::runtime_error(std::string(E.what()) + ".\nafter " + std::to_string(Sent) + " of " +
-                               std::to_string(Total) + " bytes (file " + std::to_string(File + 1) + " of " +
-                               std::to_string(Files.size()) + ", " + EscapeName(Files[File].Entry()) + ")");
-        throw;
+        throw EPortTimeout(E, "after " + std::to_string(Sent) + " of " + std::to_string(Total) + " bytes (file " +
+                                  std::to_string(File + 1) + " of " + std::to_string(Files.size()) + ", " +
+                                  EscapeName(Files[File].Entry()) + ")");
     }
 }
 

@@ -26,6 +26,11 @@ public:
     // "Error waiting for port response.", then one line on what was found at Base, with no
     // full stop of its own (the report adds one). PortChoiceHint completes the NoPort line.
     EPortTimeout(TPortFinding Found, std::uint16_t Base, const std::string& PortChoiceHint);
+    // Earlier's report, ended with a full stop, and Line under it; the finding kept.
+    EPortTimeout(const EPortTimeout& Earlier, const std::string& Line)
+        : Exception(Earlier.Message() + ".\n" + Line), Finding(Earlier.Finding)
+    {
+    }
     TPortFinding Finding = TPortFinding::None;
 };
 
