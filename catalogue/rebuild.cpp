@@ -114,7 +114,7 @@ void ShowFileProgress(TCatalogueView& View, TRebuildState& State, bool Scaled)
     View.SetProgressMax(BarValue(State.lastIndex, State.lastIndex));
     View.SetProgressPosition(BarValue(I, State.lastIndex));
     State.done = static_cast<float>(I);
-    const bool Shown = I == State.lastIndex || View.StatusBarDue();
+    const bool Shown = I == State.lastIndex || View.TakeStatusBarFrame();
     if (Shown) {
         // A scaled bar no longer tells which file this is, so the count comes from i then.
         const std::int64_t Count = Scaled ? I : View.ProgressPosition();

@@ -16,9 +16,10 @@ public:
     // Status bar: panel texts (0 to 4) and an immediate repaint.
     virtual void SetPanelText(int Index, const QString& Text) = 0;
     virtual void UpdateStatusBar() = 0;
-    // Whether the next UpdateStatusBar reaches the screen. A file's texts are made only for
-    // an update that does; the last file's always.
-    virtual bool StatusBarDue() { return true; }
+    // Takes the status bar's next frame when one is due, so that the next UpdateStatusBar
+    // reaches the screen; whether it did. A file's texts are made only for an update that
+    // does; the last file's always.
+    virtual bool TakeStatusBarFrame() { return true; }
     // Progress bar, 16-bit values.
     virtual void SetProgressMax(std::uint16_t Value) = 0;
     virtual void SetProgressPosition(std::uint16_t Value) = 0;

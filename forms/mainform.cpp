@@ -349,18 +349,18 @@ bool TFMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TFMain::SetPanelText(int Index, const QString& Text) { StatusBar1->SetPanelText(Index, Text); }
 
-bool TFMain::StatusBarDue()
+bool TFMain::TakeStatusBarFrame()
 {
-    FDueAsked = true;
-    FDue = FStatusPacer.Due();
-    return FDue;
+    FFrameAsked = true;
+    FFrameTaken = FStatusPacer.TakeFrame();
+    return FFrameTaken;
 }
 
 void TFMain::UpdateStatusBar()
 {
     // At every file, not only with a frame: a screen reader's turns come more often.
     KeepAlive();
-    if (!(std::exchange(FDueAsked, false) ? FDue : FStatusPacer.Due())) return;
+    if (!(std::exchange(FFrameAsked, false) ? FFrameTaken : FStatusPacer.TakeFrame())) return;
     if (FProgressHeld) ShowProgress(FHeldPosition);
     StatusBar1->RepaintChanged();
 }

@@ -78,7 +78,7 @@ public:
     // At most once per display frame; a text held back is painted by the next frame or when
     // the event loop runs. Long work gets its turn to keep the window alive with a frame too.
     void UpdateStatusBar() override;
-    bool StatusBarDue() override;
+    bool TakeStatusBarFrame() override;
     void SetProgressMax(std::uint16_t Value) override;
     void SetProgressPosition(std::uint16_t Value) override;
     std::uint16_t ProgressPosition() const override;
@@ -106,8 +106,8 @@ protected:
 private:
     std::unique_ptr<TFileListBox> FFileList;
     TFramePacer FStatusPacer;
-    // The pacer's answer to StatusBarDue, which the next UpdateStatusBar goes by.
-    bool FDueAsked = false, FDue = false;
+    // The frame TakeStatusBarFrame took or not, which the next UpdateStatusBar goes by.
+    bool FFrameAsked = false, FFrameTaken = false;
     // While a rebuild runs, the bar's position is kept here and shown once per frame.
     bool FProgressHeld = false;
     std::uint16_t FHeldPosition = 0;

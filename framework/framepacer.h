@@ -9,9 +9,9 @@ public:
     using TClock = std::chrono::steady_clock;
     static constexpr TClock::duration Frame = std::chrono::microseconds(16667); // 60 Hz
 
-    // Whether a frame has passed since the last repaint let through; if so, this one is let
-    // through and the next frame starts.
-    bool Due()
+    // Lets this repaint through when a frame has passed since the last one let through, and
+    // starts the next frame then; whether it did.
+    bool TakeFrame()
     {
         const TClock::time_point Now = TClock::now();
         if (Now - FLast < Frame) return false;

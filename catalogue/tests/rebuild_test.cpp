@@ -28,7 +28,7 @@ public:
 
     QString Panels[5];
     std::vector<std::vector<QString>> PanelsAtUpdate; // panels 2, 3, 4 at each repaint
-    std::vector<bool> Due; // StatusBarDue's answers in order, then true; every one when empty
+    std::vector<bool> Due; // TakeStatusBarFrame's answers in order, then true; every one when empty
     int Max = 100, Position = 100, Rows = 10, Fixed = 1;
     std::map<std::pair<int, int>, QString> Cells;
     std::map<int, std::string> RealNames;
@@ -53,7 +53,7 @@ public:
     void SetFixedRows(int Value) override { Fixed = Value; }
     void SetCell(int Col, int Row, const QString& Text) override { Cells[{Col, Row}] = Text; }
     void SetRowFileName(int Row, const std::string& RealName) override { RealNames[Row] = RealName; }
-    bool StatusBarDue() override { return DueAsked < Due.size() ? Due[DueAsked++] : true; }
+    bool TakeStatusBarFrame() override { return DueAsked < Due.size() ? Due[DueAsked++] : true; }
     int ClockSeconds() override
     {
         if (Clock.empty()) return 0;
