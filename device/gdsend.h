@@ -17,11 +17,7 @@
 #include "base/readonlyfile.h"
 #include "handshake.h"
 #include "portio.h"
-
-enum TGameDoctorAction : std::uint8_t { gdaSynchronizing = 0, gdaSynchronized = 1, gdaSending = 2 };
-
-using TProgressEvent = std::function<void(TGameDoctorAction Action, std::string FileName,
-                                          std::uint8_t FileNumber, std::uint8_t Progress)>;
+#include "progress.h"
 
 constexpr std::int32_t BlockSize = 32768;
 // What a transfer puts on the lines besides the files' contents: the command "GD6R" with the

@@ -23,6 +23,7 @@
 
 #include "base/exceptions.h"
 #include "base/portaddress.h"
+#include "device/gdsend.h"
 #include "device/simoptiontable.h"
 #include "framework/longwork.h"
 

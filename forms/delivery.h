@@ -10,7 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "device/gdsend.h"
+#include "base/portaddress.h"
+#include "device/progress.h"
 #include "device/simoptions.h"
 
 // The start-up options that reach every delivery.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "device/gdsend.h"
+#include "device/progress.h"
 #include "controls/bevel.h"
 #include "framework/form.h"
 #include "catalogue/rebuild.h"
