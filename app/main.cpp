@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
 // skarvello: the windowed program.
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSize>
+#include <QWidget>
 #include <cstdlib>
 #include <optional>
 #include <cstdio>
@@ -8,12 +14,50 @@
 
 #include "app/startup.h"
 #include "base/nocapabilities.h"
+#include "forms/about.h"
 #include "forms/mainform.h"
+#include "forms/prefs.h"
 #include "framework/application.h"
 #include "forms/delivery.h"
 #include "controls/theme.h"
 #include "forms/windowset.h"
 #include "version.h"
+
+namespace {
+
+// At a scale that would put part of a window off the screen, the program starts again at the
+// largest that fits: Qt takes its scale once, when the application is made.
+void FitTheScreen(char** argv)
+{
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (!Screen) return;
+    const double Asked = Screen->devicePixelRatio();
+    const QSize Free = Screen->availableGeometry().size() * Asked;
+    QSize Needed;
+    for (const QWidget* W : {static_cast<QWidget*>(FMain), static_cast<QWidget*>(FAbout), static_cast<QWidget*>(FPrefs)})
+        Needed = Needed.expandedTo(W->size());
+    const std::optional<double> Scale =
+        FittingScale(Asked, {Needed.width(), Needed.height()}, {Free.width(), Free.height()});
+    if (!Scale) return;
+    // Qt's scale is the screen's own times QT_SCALE_FACTOR.
+    const char* Kept = std::getenv("QT_SCALE_FACTOR");
+    const std::optional<std::string> Factor = Kept ? std::optional<std::string>(Kept) : std::nullopt;
+    const double Global = Factor && std::atof(Factor->c_str()) > 0 ? std::atof(Factor->c_str()) : 1.0;
+    const std::string NewFactor = std::to_string(Global * *Scale / Asked);
+    std::fprintf(stderr, "skarvello: at scale %g the windows (%dx%d) do not fit the screen's %dx%d free pixels; using scale %g\n",
+                 Asked, int(Needed.width() * Asked + 0.5), int(Needed.height() * Asked + 0.5), Free.width(),
+                 Free.height(), *Scale);
+    std::fflush(stderr);
+    ::setenv("QT_SCALE_FACTOR", NewFactor.c_str(), 1);
+    ::execv("/proc/self/exe", argv);
+    // Not started again: the windows stay at the scale asked for.
+    if (Factor)
+        ::setenv("QT_SCALE_FACTOR", Factor->c_str(), 1);
+    else
+        ::unsetenv("QT_SCALE_FACTOR");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,6 +95,7 @@ int main(int argc, char** argv)
     ApplyTheme();
 
     CreateWindowSet(Delivery);
+    FitTheScreen(argv);
     FMain->Show();
     const int Status = App.exec();
     DestroyWindowSet();

@@ -223,3 +223,15 @@ std::optional<std::string> PrepareDisplay(const TParsedArgs& Args)
     if (!Plan.Platform.empty()) ::setenv("QT_QPA_PLATFORM", Plan.Platform.c_str(), 1);
     return std::nullopt;
 }
+
+std::optional<double> FittingScale(double Asked, TPixelSize Needed, TPixelSize Available)
+{
+    const auto Fits = [&](double Scale) {
+        // A hundredth of a pixel's leeway for the rounding of the area Qt reports.
+        return Needed.Width * Scale <= Available.Width + 0.01 && Needed.Height * Scale <= Available.Height + 0.01;
+    };
+    if (Asked <= 1 || Fits(Asked)) return std::nullopt;
+    for (const double Scale : {2.0, 1.75, 1.5, 1.25})
+        if (Scale < Asked && Fits(Scale)) return Scale;
+    return 1.0;
+}

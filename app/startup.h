@@ -55,3 +55,12 @@ bool CompositorAnswers(const std::string& WaylandDisplay);
 
 // PlanDisplay on this session: sets the platform it chose, and gives the refusal, if any.
 std::optional<std::string> PrepareDisplay(const TParsedArgs& Args);
+
+// The scale to use instead of Asked when windows of Needed size (the program's own pixels)
+// would not fit Available (the screen's area free for windows, in device pixels): the largest
+// of 1, 1.25, 1.5, 1.75 and 2, below Asked, that fits, else 1. Nothing when Asked fits, or is
+// 1 or less, which is never made smaller.
+struct TPixelSize {
+    int Width = 0, Height = 0;
+};
+std::optional<double> FittingScale(double Asked, TPixelSize Needed, TPixelSize Available);

@@ -194,4 +194,30 @@ TEST(Startup, ADisplayWithoutAnXServerDoesNotAnswer)
     EXPECT_FALSE(CompositorAnswers("/nonexistent/wayland-skarvello-test"));
 }
 
+// The windows at the asked scale, or at the largest of the steps that fits the screen.
+TEST(Startup, TheScaleIsCutToTheLargestStepThatFits)
+{
+    const TPixelSize Main{611, 419};
+    struct TCase {
+        const char* Name;
+        double Asked;
+        TPixelSize Free;
+        std::optional<double> Used;
+    };
+    const TCase Cases[] = {
+        {"2 on 1280x800", 2, {1280, 800}, 1.75},
+        {"2 on 1280x800 less a panel", 2, {1280, 770}, 1.75},
+        {"1.5 on 800x600", 1.5, {800, 600}, 1.25},
+        {"2 on 1920x1080 fits", 2, {1920, 1080}, std::nullopt},
+        {"exactly fits", 2, {1222, 838}, std::nullopt},
+        {"a pixel short", 2, {1221, 838}, 1.75},
+        {"between steps", 1.6, {800, 600}, 1.25},
+        {"above the steps", 3, {1280, 1024}, 2},
+        {"nothing fits", 1.5, {640, 480}, 1},
+        {"1 never shrinks", 1, {640, 480}, std::nullopt},
+        {"below 1 untouched", 0.75, {320, 240}, std::nullopt},
+    };
+    for (const TCase& C : Cases) EXPECT_EQ(FittingScale(C.Asked, Main, C.Free), C.Used) << C.Name;
+}
+
 } // namespace
