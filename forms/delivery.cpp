@@ -234,7 +234,7 @@ std::string TDelivery::FindHelper()
 std::vector<std::string> TDelivery::Arguments(const TDeliveryChoice& Choice, const std::string& Name) const
 {
     std::vector<std::string> Args{"send", "--events", "--quiet"};
-    Args.push_back("--port=" + PortOption(Choice.PortBase));
+    Args.push_back("--port=" + Choice.Port);
     if (Choice.ConvertToUnitOrder) Args.push_back("--to-unit-order");
     for (std::string& Word : SimArguments(Options)) Args.push_back(std::move(Word));
     Args.push_back("--");

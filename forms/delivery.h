@@ -27,7 +27,8 @@ inline TDeliveryOptions SimulatedDelivery()
 
 // What the preferences choose for a delivery.
 struct TDeliveryChoice {
-    std::uint16_t PortBase = LPT1Base;
+    std::string Port = PortOption(LPT1Base); // as --port spells it
+
     bool ConvertToUnitOrder = false;
 };
 

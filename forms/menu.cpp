@@ -160,7 +160,7 @@ void TFMenu::DeliverImage()
         FDelivery.Stop();
     });
     try {
-        FDelivery.Deliver(Directory.Fd(), Name, {Prefs.PortBase, Prefs.ConvertToUnitOrder},
+        FDelivery.Deliver(Directory.Fd(), Name, {Prefs.Port, Prefs.ConvertToUnitOrder},
                           [](TGameDoctorAction Action, std::string FileName, std::uint8_t FileNumber,
                              std::uint8_t Progress) {
                               FMain->GameDoctor1Progress(Action, std::move(FileName), FileNumber, Progress);

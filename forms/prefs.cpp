@@ -66,7 +66,7 @@ TStoredPrefs LoadPrefs()
     P.LastDirectory = ReadPath(*S, "LastDirectory");
     const std::optional<std::uint16_t> Base =
         ParsePortAddress(S->value(QStringLiteral("PrinterPort")).toString().trimmed().toStdString());
-    P.PortBase = Base ? *Base : LPT1Base;
+    P.Port = PortOption(Base ? *Base : LPT1Base);
     P.ConvertToUnitOrder = S->value(QStringLiteral("ConvertToUnitOrder"), false).toBool();
     return P;
 }
@@ -243,13 +243,14 @@ void TFPrefs::ShowStoredChoices(const TStoredPrefs& Stored)
     // the window is first shown, so that nothing is read for them before the main window's
     // first paint.
     CheckBox1->setChecked(Stored.RememberLastDirectory);
-    if (Stored.PortBase == LPT1Base) {
+    const std::uint16_t Base = ParsePortAddress(Stored.Port).value_or(LPT1Base);
+    if (Base == LPT1Base) {
         RadioButton1->setChecked(true);
-    } else if (Stored.PortBase == LPT2Base) {
+    } else if (Base == LPT2Base) {
         RadioButton2->setChecked(true);
     } else {
         RadioButton3->setChecked(true);
-        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(Stored.PortBase)));
+        ComboBox1->setEditText(QString::fromStdString(FormatPortAddress(Base)));
     }
     OtherPortShown();
     ComboBox1->setEnabled(RadioButton3->isChecked());

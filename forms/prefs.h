@@ -25,8 +25,9 @@ struct TStoredPrefs {
     std::string DefaultDirectory; // empty: none chosen
     bool RememberLastDirectory = false;
     std::string LastDirectory; // where the previous run ended
-    // LPT1, LPT2 or a card's base, stored as "LPT1", "LPT2" or "0xD010".
-    std::uint16_t PortBase = LPT1Base;
+    // LPT1, LPT2 or a card's base as skarvello-cli's --port spells it ("lpt1", "lpt2",
+    // "0xD010"), which the delivery passes on as it is; stored as "LPT1", "LPT2" or "0xD010".
+    std::string Port = PortOption(LPT1Base);
     // Images in the cartridge's or the 32-bit little-endian order sent in the unit's order.
     bool ConvertToUnitOrder = false;
 };

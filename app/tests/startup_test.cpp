@@ -86,7 +86,7 @@ TEST(Startup, TheOptionsDecideTheRunAndTheSimulation)
 // different.
 TEST(Startup, EverySimulationOptionReachesTheDeliveryHelper)
 {
-    const TDeliveryChoice Choice{LPT2Base, true};
+    const TDeliveryChoice Choice{"lpt2", true};
     for (const TSimOption& Option : SimOptionTable()) {
         const std::string Name = "--" + Option.Spec.Name;
         std::vector<std::string> Given{"--simulate"};

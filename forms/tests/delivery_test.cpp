@@ -37,17 +37,17 @@ TEST(Delivery, TheHelpersCommandLineFollowsThePreferencesAndTheOptions)
         TDeliveryChoice Choice;
         const char* Expected;
     } Cases[] = {
-        {Real, {LPT1Base, false}, "send --events --quiet --port=lpt1 -- -game.v64"},
-        {Real, {LPT2Base, false}, "send --events --quiet --port=lpt2 -- -game.v64"},
-        {Real, {0xD010, false}, "send --events --quiet --port=0xD010 -- -game.v64"},
-        {Real, {LPT1Base, true}, "send --events --quiet --port=lpt1 --to-unit-order -- -game.v64"},
-        {Simulated, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate -- -game.v64"},
-        {Absent, {LPT2Base, false}, "send --events --quiet --port=lpt2 --simulate --absent -- -game.v64"},
-        {NoPort, {0xE800, true},
+        {Real, {"lpt1", false}, "send --events --quiet --port=lpt1 -- -game.v64"},
+        {Real, {"lpt2", false}, "send --events --quiet --port=lpt2 -- -game.v64"},
+        {Real, {"0xD010", false}, "send --events --quiet --port=0xD010 -- -game.v64"},
+        {Real, {"lpt1", true}, "send --events --quiet --port=lpt1 --to-unit-order -- -game.v64"},
+        {Simulated, {"lpt1", false}, "send --events --quiet --port=lpt1 --simulate -- -game.v64"},
+        {Absent, {"lpt2", false}, "send --events --quiet --port=lpt2 --simulate --absent -- -game.v64"},
+        {NoPort, {"0xE800", true},
          "send --events --quiet --port=0xE800 --to-unit-order --simulate --no-port -- -game.v64"},
-        {Stall, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate --stall-after=4096 -- -game.v64"},
-        {Paced, {LPT1Base, false}, "send --events --quiet --port=lpt1 --simulate --pace=1000 -- -game.v64"},
-        {StallPaced, {LPT1Base, false},
+        {Stall, {"lpt1", false}, "send --events --quiet --port=lpt1 --simulate --stall-after=4096 -- -game.v64"},
+        {Paced, {"lpt1", false}, "send --events --quiet --port=lpt1 --simulate --pace=1000 -- -game.v64"},
+        {StallPaced, {"lpt1", false},
          "send --events --quiet --port=lpt1 --simulate --stall-after=4096 --pace=3000 -- -game.v64"},
     };
     for (const auto& C : Cases) {
@@ -66,11 +66,11 @@ TEST(Delivery, TheStoredPortIsReadAsThePreferencesWroteIt)
 {
     TScratchDir Settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(Settings.Path()));
-    const std::pair<const char*, std::uint16_t> Cases[] = {
-        {nullptr, LPT1Base}, {"LPT2", LPT2Base},  {"0xD010", 0xD010},
-        {" 0xe800 ", 0xE800}, {"0xD011", LPT1Base}, {"COM1", LPT1Base},
+    const std::pair<const char*, const char*> Cases[] = {
+        {nullptr, "lpt1"},      {"LPT2", "lpt2"},     {"0xD010", "0xD010"},
+        {" 0xe800 ", "0xE800"}, {"0xD011", "lpt1"},   {"COM1", "lpt1"},
     };
-    for (const auto& [Stored, Base] : Cases) {
+    for (const auto& [Stored, Port] : Cases) {
         {
             auto S = OpenSettings();
             if (Stored)
@@ -78,7 +78,7 @@ TEST(Delivery, TheStoredPortIsReadAsThePreferencesWroteIt)
             else
                 S->remove("PrinterPort");
         }
-        EXPECT_EQ(LoadPrefs().PortBase, Base) << (Stored ? Stored : "none");
+        EXPECT_EQ(LoadPrefs().Port, Port) << (Stored ? Stored : "none");
     }
 }
 
