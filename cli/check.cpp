@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ int RunCheck(const std::vector<std::string>& Files)
 TPreparedCommand PrepareCheck(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    if (auto Done = HelpOrUsageError(Parser(), Args, Args.Operands.empty() ? "no file to check" : ""))
-        return *Done;
+    std::optional<std::string> Problem;
+    if (Args.Operands.empty()) Problem = "no file to check";
+    if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
     return {{}, [Files = Args.Operands] { return RunCheck(Files); }};
 }

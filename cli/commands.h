@@ -27,7 +27,7 @@ TPreparedCommand PrepareFix(const std::vector<std::string>& Args);
 // shown once the capabilities are gone; nothing when the command goes on. Parser must outlive
 // the result.
 std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, const TParsedArgs& Args,
-                                                 const std::string& Problem = {});
+                                                 const std::optional<std::string>& Problem = std::nullopt);
 
 // A parser with the program's name and usage texts, for one command's options.
 TCommandLine CommandParser(std::vector<TOptionSpec> Options);

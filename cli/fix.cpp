@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,7 +220,7 @@ int RunFix(const std::string& In, const std::string& Out, bool Force)
 TPreparedCommand PrepareFix(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    std::string Problem;
+    std::optional<std::string> Problem;
     if (Args.Operands.size() != 2)
         Problem = Args.Operands.size() < 2 ? "fix needs the image and the name of the fixed copy"
                                            : "fix takes one image and one name for its copy";

@@ -106,13 +106,13 @@ TPreparedCommand PrepareList(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
     const std::string Mask = Args.Text("mask").value_or(DoctorFilesMask);
-    std::string Problem;
+    std::optional<std::string> Problem;
     try {
         ParseMask(Mask);
     } catch (const EMaskError& E) {
         Problem = E.what();
     }
-    if (Problem.empty() && Args.Operands.size() != 1)
+    if (!Problem && Args.Operands.size() != 1)
         Problem = Args.Operands.empty() ? "no directory given" : "more than one directory given";
     if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
     return {{}, [Directory = Args.Operands.front(), Mask] { return RunList(Directory, Mask); }};

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ int ListUnreachable()
 TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
 {
     const TParsedArgs Args = Parser().Parse(Words);
-    const std::string Problem =
-        Args.Operands.empty() ? std::string() : "ports takes no operand, not " + Args.Operands.front();
+    std::optional<std::string> Problem;
+    if (!Args.Operands.empty()) Problem = "ports takes no operand, not " + Args.Operands.front();
     if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
     if (!PortHelperPath()) return {{}, ListUnreachable};
     return {{"ports"}, [] { return 0; }};

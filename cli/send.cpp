@@ -51,8 +51,8 @@ const TCommandLine& Parser()
     return P;
 }
 
-// An empty result means the options are good; otherwise it says what is wrong with them.
-std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
+// What is wrong with the options, if anything.
+std::optional<std::string> CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
 {
     if (const std::optional<std::string> Port = Args.Text("port")) {
         const std::optional<std::uint16_t> Base = ParsePortAddress(*Port);
@@ -76,7 +76,7 @@ std::string CheckSendArgs(const TParsedArgs& Args, TSendOptions& O)
     if (O.Files.empty()) return "no file to send";
     // The count goes over the wire in one byte.
     if (O.Files.size() > 255) return "at most 255 files go in one transfer";
-    return {};
+    return std::nullopt;
 }
 
 // Why a capture may not go to what St describes, if it may not. A FIFO's reader, a socket or a

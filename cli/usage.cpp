@@ -82,12 +82,12 @@ std::string HelpText()
 } // namespace
 
 std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, const TParsedArgs& Args,
-                                                 const std::string& Problem)
+                                                 const std::optional<std::string>& Problem)
 {
     if (!Args.Error.empty() || Args.Help)
         return TPreparedCommand{{}, [&Parser, Args] { return *Parser.Conclude(Args); }};
-    if (!Problem.empty())
-        return TPreparedCommand{{}, [&Parser, Problem] { return Parser.UsageError(Problem); }};
+    if (Problem)
+        return TPreparedCommand{{}, [&Parser, Problem = *Problem] { return Parser.UsageError(Problem); }};
     return std::nullopt;
 }
 
