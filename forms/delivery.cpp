@@ -260,6 +260,64 @@ void TDelivery::Stop()
     ::kill(FChild, SIGTERM);
 }
 
+namespace {
+
+// The helper's argument and environment vectors, pointing into the words they are made of.
+struct THelperCommand {
+    std::vector<std::string> Words, Variables;
+    std::vector<char*> Argv, Envp;
+};
+
+// Everything the child needs is made before the fork; after it only async-signal-safe calls.
+void MakeCommand(THelperCommand& C, std::vector<std::string> Arguments)
+{
+    C.Words = std::move(Arguments);
+    C.Words.insert(C.Words.begin(), "skarvello-cli");
+    for (std::string& W : C.Words) C.Argv.push_back(W.data());
+    C.Argv.push_back(nullptr);
+    for (const char* Name_ : KeptVariables)
+        if (const char* Value = std::getenv(Name_)) C.Variables.push_back(std::string(Name_) + "=" + Value);
+    for (std::string& V : C.Variables) C.Envp.push_back(V.data());
+    C.Envp.push_back(nullptr);
+}
+
+[[noreturn]] void RunHelper(int DirFd, const TFd& Null, const TPipe& Out, const TPipe& Err,
+                            const TPipe& ExecError, const std::string& Helper, const THelperCommand& C)
+{
+    int Error = 0;
+    // The window may have been started with these ignored or blocked; the helper's stop
+    // must still work.
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    for (int Signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(Signal, &Default, nullptr);
+    sigset_t None;
+    sigemptyset(&None);
+    ::sigprocmask(SIG_SETMASK, &None, nullptr);
+    if (::fchdir(DirFd) != 0 || ::dup2(Null.Get(), 0) < 0 || ::dup2(Out.Write.Get(), 1) < 0 ||
+        ::dup2(Err.Write.Get(), 2) < 0) {
+        Error = errno;
+    } else {
+        // The window's descriptors (the display connection, directories) stay behind.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::execve(Helper.c_str(), C.Argv.data(), C.Envp.data());
+        Error = errno;
+    }
+    if (::write(ExecError.Write.Get(), &Error, sizeof Error) < 0) {}
+    ::_exit(127);
+}
+
+// Closed by the exec; an errno when the child could not get that far.
+int ReadStartError(const TPipe& ExecError)
+{
+    int StartError = 0;
+    ssize_t Got;
+    while ((Got = ::read(ExecError.Read.Get(), &StartError, sizeof StartError)) < 0 && errno == EINTR) {}
+    if (Got != sizeof StartError) StartError = 0;
+    return StartError;
+}
+
+} // namespace
+
 void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoice& Choice,
                         const TProgressEvent& OnProgress)
 {
@@ -267,18 +325,8 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
         throw Exception("Cannot find the delivery helper skarvello-cli beside this program or at " +
                         std::string(SKARVELLO_INSTALLED_HELPER) + "; install it with the program");
 
-    // Everything the child needs is made here; after the fork only async-signal-safe calls.
-    std::vector<std::string> Words = Arguments(Choice, Name);
-    Words.insert(Words.begin(), "skarvello-cli");
-    std::vector<char*> Argv;
-    for (std::string& W : Words) Argv.push_back(W.data());
-    Argv.push_back(nullptr);
-    std::vector<std::string> Variables;
-    for (const char* Name_ : KeptVariables)
-        if (const char* Value = std::getenv(Name_)) Variables.push_back(std::string(Name_) + "=" + Value);
-    std::vector<char*> Envp;
-    for (std::string& V : Variables) Envp.push_back(V.data());
-    Envp.push_back(nullptr);
+    THelperCommand Command;
+    MakeCommand(Command, Arguments(Choice, Name));
     const std::string Helper = FHelper;
 
     TPipe Out, Err, ExecError;
@@ -287,28 +335,7 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
 
     const pid_t Child = ::fork();
     if (Child < 0) throw Exception(std::string("Cannot start the delivery helper: ") + std::strerror(errno));
-    if (Child == 0) {
-        int Error = 0;
-        // The window may have been started with these ignored or blocked; the helper's stop
-        // must still work.
-        struct sigaction Default {};
-        Default.sa_handler = SIG_DFL;
-        for (int Signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(Signal, &Default, nullptr);
-        sigset_t None;
-        sigemptyset(&None);
-        ::sigprocmask(SIG_SETMASK, &None, nullptr);
-        if (::fchdir(DirFd) != 0 || ::dup2(Null.Get(), 0) < 0 || ::dup2(Out.Write.Get(), 1) < 0 ||
-            ::dup2(Err.Write.Get(), 2) < 0) {
-            Error = errno;
-        } else {
-            // The window's descriptors (the display connection, directories) stay behind.
-            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            ::execve(Helper.c_str(), Argv.data(), Envp.data());
-            Error = errno;
-        }
-        if (::write(ExecError.Write.Get(), &Error, sizeof Error) < 0) {}
-        ::_exit(127);
-    }
+    if (Child == 0) RunHelper(DirFd, Null, Out, Err, ExecError, Helper, Command);
     FChild = Child;
     FStopAsked = false;
     const TChildGuard Guard{FChild};
@@ -316,14 +343,18 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
     Err.Write.Close();
     ExecError.Write.Close();
 
-    // Closed by the exec; an errno when the child could not get that far.
-    int StartError = 0;
-    ssize_t Got;
-    while ((Got = ::read(ExecError.Read.Get(), &StartError, sizeof StartError)) < 0 && errno == EINTR) {}
-    if (Got != sizeof StartError) StartError = 0;
+    const int StartError = ReadStartError(ExecError);
+    const std::string Report = ReadHelperOutput(Out.Read.Get(), Err.Read.Get(), OnProgress);
+    int Status = 0;
+    while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {}
+    FChild = -1;
+    Conclude(Helper, StartError, Status, Report);
+}
 
+std::string TDelivery::ReadHelperOutput(int OutFd, int ErrFd, const TProgressEvent& OnProgress) const
+{
     std::string Pending, Report;
-    std::array<pollfd, 2> Fds{{{Out.Read.Get(), POLLIN, 0}, {Err.Read.Get(), POLLIN, 0}}};
+    std::array<pollfd, 2> Fds{{{OutFd, POLLIN, 0}, {ErrFd, POLLIN, 0}}};
     char Buf[8192];
     while (Fds[0].fd >= 0 || Fds[1].fd >= 0) {
         const int Ready = WaitForInput(Fds.data(), Fds.size());
@@ -350,10 +381,11 @@ void TDelivery::Deliver(int DirFd, const std::string& Name, const TDeliveryChoic
         }
     }
     if (!Pending.empty()) PassOn(Pending);
-    int Status = 0;
-    while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {}
-    FChild = -1;
+    return Report;
+}
 
+void TDelivery::Conclude(const std::string& Helper, int StartError, int Status, const std::string& Report) const
+{
     if (StartError != 0) throw Exception(CannotStartHelper(Helper, StartError));
     if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0) {
         if (!Report.empty()) std::fputs(Report.c_str(), stderr);

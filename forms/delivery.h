@@ -78,6 +78,11 @@ private:
     std::string FHelper;
     // A line of the helper's standard output that is no event.
     void PassOn(const std::string& Line) const;
+    // Raises the events of the helper's standard output and passes its other lines on until
+    // both pipes close; gives what it wrote on standard error.
+    std::string ReadHelperOutput(int OutFd, int ErrFd, const TProgressEvent& OnProgress) const;
+    // Returns when the helper ended well; otherwise raises what the window is to say.
+    void Conclude(const std::string& Helper, int StartError, int Status, const std::string& Report) const;
     pid_t FChild = -1;
     bool FStopAsked = false;
 };
