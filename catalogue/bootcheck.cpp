@@ -195,8 +195,8 @@ TBootFacts TBootChecker::CheckOpen(int Fd)
     try {
         struct stat St {};
         if (::fstat(Fd, &St) != 0) RaiseInOutError(errno);
-        // Whatever has no length (a device, a pipe) is asked for the whole span, and says itself
-        // what it gives.
+        // A device, which has no length, is asked for the whole span and gives what it has; a
+        // pipe cannot be read at an offset and is reported as the read's error.
         std::size_t Want = CheckedEnd;
         if (S_ISREG(St.st_mode)) Want = static_cast<std::size_t>(std::min<off_t>(St.st_size, CheckedEnd));
         // On a page boundary: the kernel copies into a misaligned buffer at a third of the speed.
