@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QtGlobal>
 #include <array>
+#include <utility>
 
 #include "controls/accessible.h"
 #include "controls/bevel.h"
@@ -154,13 +155,23 @@ void TStatusBar::SetPanelText(int Index, const QString& Text)
     if (Index < 0 || Index >= PanelCount || FTexts[std::size_t(Index)] == Text) return;
     FTexts[std::size_t(Index)] = Text;
     FChanged |= 1u << Index;
+    FUntold |= 1u << Index;
     update(PanelRect(Index));
-    // A screen reader says the new text ("Sending ...", "Done...") as it comes. Without one,
-    // telling would still look the panel's interface up, for every file of a rebuild.
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent Changed(this, QAccessible::NameChanged);
-    Changed.setChild(Index);
-    QAccessible::updateAccessibility(&Changed);
+}
+
+void TStatusBar::TellUntold()
+{
+    // A screen reader hears a panel's new text ("Sending ...", "Done...") as it is shown, not
+    // at each change: a rebuild changes two panels per file, and a signal for each would
+    // flood the accessibility bus, delaying every answer behind them.
+    const unsigned Untold = std::exchange(FUntold, 0u);
+    if (Untold == 0 || !QAccessible::isActive()) return;
+    for (int I = 0; I < PanelCount; ++I) {
+        if (!(Untold & (1u << I))) continue;
+        QAccessibleEvent Changed(this, QAccessible::NameChanged);
+        Changed.setChild(I);
+        QAccessible::updateAccessibility(&Changed);
+    }
 }
 
 void TStatusBar::Announce(const QString& Text, bool Urgent)
@@ -232,6 +243,8 @@ void TStatusBar::paintEvent(QPaintEvent* E)
         G.drawText(TextRect, int(Alignments[I] | Qt::AlignVCenter) | Qt::TextSingleLine, Text);
         G.setFont(font());
     }
+    G.end();
+    TellUntold();
 }
 
 void TProgressBar::paintEvent(QPaintEvent* E)

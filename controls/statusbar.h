@@ -31,6 +31,8 @@ protected:
 private:
     std::array<QString, PanelCount> FTexts;
     unsigned FChanged = 0; // a bit for each panel whose new text is not painted yet
+    unsigned FUntold = 0;  // and whose new text assistive tools have not heard of
+    void TellUntold();
     QString FNotice;
 };
 
