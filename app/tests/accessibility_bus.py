@@ -116,6 +116,12 @@ try:
     key("Down")
     if not pump(5, lambda: any(h[0] == "focus:" and h[1:3] == ("menu item", "Preferences") for h in heard)):
         fail("no focus event on the menu item \"Preferences\" after Alt+D, Down: %s" % heard)
+    # The pointer moves the highlight as the keys do, and is heard the same.
+    heard.clear()
+    box = items["About Program"].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2)], check=True)
+    if not pump(5, lambda: any(h[0] == "focus:" and h[1:3] == ("menu item", "About Program") for h in heard)):
+        fail("no focus event on the menu item \"About Program\" under the pointer: %s" % heard)
 
     # The menu item's action delivers the selected image; meanwhile the answers come at once.
     heard.clear()
