@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/porthelper.h"
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,23 @@
 
 #include "base/escape.h"
 #include "cli/output.h"
+
+namespace {
+
+// Where the helper is kept from this user by its group: which group, and how one joins it.
+std::string WhoMayRun(const std::string& Path)
+{
+    struct stat St {};
+    const struct group* Group = ::stat(Path.c_str(), &St) == 0 ? ::getgrgid(St.st_gid) : nullptr;
+    if (Group == nullptr || (St.st_mode & S_IXOTH) != 0 || (St.st_mode & S_IXGRP) == 0)
+        return "; only the users an administrator allows may use the printer port";
+    const std::string Name = EscapeName(Group->gr_name);
+    return "; only members of the group " + Name +
+           " may use the printer port (an administrator adds a user with: sudo usermod -aG " + Name +
+           " USER, who then logs in again)";
+}
+
+} // namespace
 
 std::optional<std::string> PortHelperPath()
 {
@@ -48,10 +66,7 @@ int RunPortHelper(const std::vector<std::string>& Args)
     const int Error = errno;
     std::string Text =
         "Cannot run the printer port helper " + EscapeName(*Path) + ": " + std::strerror(Error);
-    if (Error == EACCES)
-        Text +=
-            "; only the users an administrator allows (the group of the helper's file) may use the printer "
-            "port";
+    if (Error == EACCES) Text += WhoMayRun(*Path);
     ReportError(Text);
     return 1;
 }

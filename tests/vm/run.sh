@@ -122,7 +122,7 @@ check main send-player-cap 1 "+$timeout_text" "+$unit_silent"
 check main ports-player-cap 0 %$'^0x0378\t.*\tanswers$'
 check main send-player 1 "+Operation not permitted" "+lacks the capability CAP_SYS_RAWIO" \
   "+sudo setcap cap_sys_rawio+p /bin/skarvello-port" -lockdown
-check main send-outsider 1 "+Cannot run the printer port helper /tmp/cap/skarvello-port: Permission denied" \
+check main send-outsider 1 "+Cannot run the printer port helper /tmp/cap/skarvello-port: Permission denied; only members of the group skarvello may use the printer port" \
   "-$timeout_text"
 refused="only root may name another address"
 check main player-0xCF8 1 "+No printer port was found at 0x0CF8, and $refused" "+skarvello-cli ports" \
