@@ -80,6 +80,7 @@ tests=(
   appstream                # the metainfo check
   desktop-file-utils       # the desktop entry check
   groff-base               # the manual pages' check
+  universal-ctags          # the long-function check
   bash-completion          # the completion test
   git                      # the package test lists the tree's files
   lintian                  # the package test

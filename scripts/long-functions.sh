@@ -7,8 +7,8 @@
 set -eu
 limit=${1:-60}
 cd "${2:-$(dirname "$0")/..}"
-command -v ctags >/dev/null || { echo "long-functions.sh: ctags missing: install universal-ctags" >&2; exit 1; }
-ctags --version | grep -q 'Universal Ctags' || { echo "long-functions.sh: needs universal-ctags" >&2; exit 1; }
+command -v ctags >/dev/null || { echo "long-functions.sh: no ctags: install the Debian package universal-ctags" >&2; exit 1; }
+ctags --version | grep -q "Universal Ctags" || { echo "long-functions.sh: this ctags is not universal-ctags: install the Debian package universal-ctags" >&2; exit 1; }
 
 long=$(find app base catalogue cli controls device forms framework port tools -type f \
             \( -name '*.cpp' -o -name '*.h' \) \

@@ -38,6 +38,7 @@ done <<'CASES'
 Xvfb          skarvello_wayland_display xvfb
 appstreamcli  install_tree              appstream
 xdotool       skarvello_accessibility_bus xdotool
+ctags         short_functions           universal-ctags
 CASES
 
 [ "$failures" -eq 0 ] && echo "every test failed without its tool, naming its package"
