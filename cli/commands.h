@@ -15,6 +15,8 @@ struct TPreparedCommand {
     std::vector<std::string> Helper;
     // Returns the process's exit status: 0 done, 1 failed, 2 usage error, 128+N after signal N.
     std::function<int()> Run;
+    // Where the helper cannot be run: what the command does instead, with the short reason.
+    std::function<int(const std::string& Reason)> WithoutHelper = {};
 };
 
 TPreparedCommand PrepareSend(const std::vector<std::string>& Args);

@@ -62,5 +62,5 @@ int main(int argc, char** argv)
         ReportError(E.what());
         return 1;
     }
-    return Status == 0 && !Prepared.Helper.empty() ? RunPortHelper(Prepared.Helper) : Status;
+    return Status == 0 && !Prepared.Helper.empty() ? RunPortHelper(Prepared.Helper, Prepared.WithoutHelper) : Status;
 }

@@ -47,7 +47,8 @@ std::optional<std::string> PortHelperPath()
 #endif
 }
 
-int RunPortHelper(const std::vector<std::string>& Args)
+int RunPortHelper(const std::vector<std::string>& Args,
+                  const std::function<int(const std::string& Reason)>& Instead)
 {
     const std::optional<std::string> Path = PortHelperPath();
     if (!Path) {
@@ -68,5 +69,5 @@ int RunPortHelper(const std::vector<std::string>& Args)
         "Cannot run the printer port helper " + EscapeName(*Path) + ": " + std::strerror(Error);
     if (Error == EACCES) Text += WhoMayRun(*Path);
     ReportError(Text);
-    return 1;
+    return Instead ? Instead(std::strerror(Error)) : 1;
 }

@@ -3,6 +3,7 @@
 // skarvello-port, the printer port helper: the only program with the port capability.
 // skarvello-cli hands a real port's send and the ports command over to it, in its own process,
 // so its exit status, its signals and its lines are the command's.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,5 +13,7 @@
 std::optional<std::string> PortHelperPath();
 
 // Replaces this process with the helper and Args; returns only when that fails, with the
-// status after saying why.
-int RunPortHelper(const std::vector<std::string>& Args);
+// status after saying why. Instead, where given, then runs with the system's short reason
+// ("Permission denied") and gives the status.
+int RunPortHelper(const std::vector<std::string>& Args,
+                  const std::function<int(const std::string& Reason)>& Instead = {});

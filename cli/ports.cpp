@@ -21,12 +21,12 @@ const TCommandLine& Parser()
     return P;
 }
 
-// Without port instructions no port is reachable; the list still says where they are.
-int ListUnreachable()
+// Without port instructions, or without the helper, no port is reachable; the list still says
+// where they are, for the completion and for a user outside the port's group.
+int ListUnreachable(const std::string& Reason)
 {
     TOutput Out(stdout);
-    for (const TFoundPort& Port : FindPorts())
-        Out.Text(PortsLine(Port, std::string("not reachable: ") + std::strerror(ENOSYS)));
+    for (const TFoundPort& Port : FindPorts()) Out.Text(PortsLine(Port, "not reachable: " + Reason));
     Out.Flush();
     if (Out.Failed()) {
         std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
@@ -43,6 +43,6 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Words)
     std::optional<std::string> Problem;
     if (!Args.Operands.empty()) Problem = "ports takes no operand, not " + Args.Operands.front();
     if (auto Done = HelpOrUsageError(Parser(), Args, Problem)) return *Done;
-    if (!PortHelperPath()) return {{}, ListUnreachable};
-    return {{"ports"}, [] { return 0; }};
+    if (!PortHelperPath()) return {{}, [] { return ListUnreachable(std::strerror(ENOSYS)); }};
+    return {{"ports"}, [] { return 0; }, ListUnreachable};
 }

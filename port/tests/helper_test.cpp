@@ -49,9 +49,15 @@ TEST(PortHelper, OneThatCannotBeRunIsNamedWithTheReason)
             std::vector<std::string> Words{"--reuid=65534", "--regid=65534", "--clear-groups", C.Cli};
             Words.insert(Words.end(), Args.begin(), Args.end());
             const TRunResult R = RunProgram("setpriv", Words);
-            EXPECT_EQ(R.ExitStatus, 1) << C.Cli << R.Err;
-            EXPECT_EQ(R.Out, "");
             EXPECT_EQ(R.Err, "Cannot run the printer port helper " + C.Helper + ": " + C.Reason + ".\n");
+            // ports still says where the ports are, none of them reachable.
+            const bool Listed = Args[0] == "ports";
+            EXPECT_EQ(R.ExitStatus, Listed ? 0 : 1) << C.Cli << R.Err;
+            EXPECT_EQ(R.Out.empty(), !Listed) << R.Out;
+            const std::string Reason = C.Reason.substr(0, C.Reason.find(';'));
+            if (Listed)
+                EXPECT_NE(R.Out.find("0x0378\tlegacy LPT1\tnot reachable: " + Reason + "\n"), std::string::npos)
+                    << R.Out;
         }
     }
     // What every user may do goes on without the helper.

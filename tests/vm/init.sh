@@ -56,6 +56,7 @@ main)
     run ports-player-cap as_player /tmp/cap/skarvello-cli ports
     run send-player as_player skarvello-cli send /tmp/game.z64
     run send-outsider su outsider -c "/tmp/cap/skarvello-cli send /tmp/game.z64"
+    run ports-outsider su outsider -c "/tmp/cap/skarvello-cli ports"
     # Only printer ports for a user, any valid base for root.
     run player-0xCF8 as_player /tmp/cap/skarvello-cli send --port=0xCF8 /tmp/game.z64
     run player-0x1F0 as_player /tmp/cap/skarvello-cli send --port=0x1F0 /tmp/game.z64

@@ -124,6 +124,7 @@ check main send-player 1 "+Operation not permitted" "+lacks the capability CAP_S
   "+sudo setcap cap_sys_rawio+p /bin/skarvello-port" -lockdown
 check main send-outsider 1 "+Cannot run the printer port helper /tmp/cap/skarvello-port: Permission denied; only members of the group skarvello may use the printer port" \
   "-$timeout_text"
+check main ports-outsider 0 %$'^0x0378\tlegacy LPT1\tnot reachable: Permission denied$'
 refused="only root may name another address"
 check main player-0xCF8 1 "+No printer port was found at 0x0CF8, and $refused" "+skarvello-cli ports" \
   "+/etc/skarvello/ports" "-$timeout_text"
