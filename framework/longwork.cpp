@@ -25,7 +25,7 @@ constexpr auto KeepAliveInterval = std::chrono::milliseconds(25);
 constexpr auto ListenedInterval = std::chrono::milliseconds(4);
 
 int Depth = 0;
-TClock::time_point LastHandOver;
+TClock::time_point LastHandOver, LastAnswers;
 std::vector<std::function<void()>> Held;
 std::function<void()> StopRequest; // of the work that asked for one
 const TLongWork* StopOwner = nullptr;
@@ -38,7 +38,7 @@ void Queue(std::function<void()> Action)
 
 TLongWork::TLongWork()
 {
-    if (Depth++ == 0) LastHandOver = TClock::now();
+    if (Depth++ == 0) LastHandOver = LastAnswers = TClock::now();
 }
 
 TLongWork::~TLongWork()
@@ -98,9 +98,16 @@ void KeepAlive()
 {
     if (Depth == 0) return;
     const TClock::time_point Now = TClock::now();
-    if (Now - LastHandOver < (QAccessible::isActive() ? ListenedInterval : KeepAliveInterval)) return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    LastHandOver = TClock::now();
+    if (Now - LastHandOver >= KeepAliveInterval) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        LastHandOver = LastAnswers = TClock::now();
+        return;
+    }
+    // Between turns, only the questions: the bus's thread posts each to this one as a call,
+    // which needs none of the repaints a turn brings.
+    if (Now - LastAnswers < ListenedInterval || !QAccessible::isActive()) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    LastAnswers = TClock::now();
 }
 
 int WaitForInput(pollfd* Fds, std::size_t Count)

@@ -33,8 +33,8 @@ public:
 };
 
 // Cheap enough to call from the innermost loop of the work. While a TLongWork lives, hands
-// the pending events to Qt at most every few tens of milliseconds; every few milliseconds
-// while a screen reader listens, whose questions wait for the turn.
+// the pending events to Qt at most every few tens of milliseconds; while a screen reader
+// listens, its questions in between, every few milliseconds.
 void KeepAlive();
 
 // poll(2) on Fds with no time limit, for work that waits on another process. While a TLongWork
