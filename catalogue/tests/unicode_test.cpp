@@ -104,21 +104,36 @@ bool KnownToTables(char32_t C)
     return static_cast<int>(QChar::unicodeVersion(C)) <= OrderTables::QtUnicodeVersion;
 }
 
-// Unicode 15.1 gave three older characters the simple case folding they lacked. The tables fold
-// as their own version does, so there alone they and a Qt on the other side of 15.1 differ.
-constexpr int Unicode15_1 = 26; // QChar::Unicode_15_1, which Debian 12's Qt does not name yet
-constexpr std::pair<char32_t, char32_t> FoldsSince15_1[] = {{0x1FD3, 0x0390}, {0x1FE3, 0x03B0}, {0xFB05, 0xFB06}};
+// What Unicode changed since in characters the tables know: 15.1 gave three the simple case
+// folding they lacked, 16.0 made U+1171E a spacing mark. The tables keep their own version's
+// data, made from Debian 12's Qt, so a later Qt differs from them there and there alone.
+constexpr int Unicode15_1 = 26, Unicode16_0 = 27; // QChar's numbers, which Debian 12's Qt lacks
+constexpr std::pair<char32_t, char32_t> FoldsSince15_1[] = {
+    {0x1FD3, 0x0390}, {0x1FE3, 0x03B0}, {0xFB05, 0xFB06}};
+
+bool ChangedAfterTables(int Version)
+{
+    return OrderTables::QtUnicodeVersion < Version &&
+           static_cast<int>(QChar::currentUnicodeVersion()) >= Version;
+}
 
 // Qt's simple case folding of C, as of the tables' Unicode version.
 char32_t QtFoldedAsTables(char32_t C)
 {
     const char32_t Folded = QChar::toCaseFolded(C);
-    const bool QtHas = static_cast<int>(QChar::currentUnicodeVersion()) >= Unicode15_1;
-    const bool TablesHave = OrderTables::QtUnicodeVersion >= Unicode15_1;
-    if (QtHas == TablesHave) return Folded;
-    for (const auto& [Code, Since] : FoldsSince15_1)
-        if (C == Code && Folded == (QtHas ? Since : Code)) return TablesHave ? Since : Code;
+    if (ChangedAfterTables(Unicode15_1))
+        for (const auto& [Code, Since] : FoldsSince15_1)
+            if (C == Code && Folded == Since) return C;
     return Folded;
+}
+
+// Qt's general category of C, as of the tables' Unicode version.
+QChar::Category QtCategoryAsTables(char32_t C)
+{
+    const QChar::Category Category = QChar::category(C);
+    if (ChangedAfterTables(Unicode16_0) && C == 0x1171E && Category == QChar::Mark_SpacingCombining)
+        return QChar::Mark_NonSpacing;
+    return Category;
 }
 
 TEST(UnicodeTables, EveryCodePointAsQtHasIt)
@@ -128,13 +143,13 @@ TEST(UnicodeTables, EveryCodePointAsQtHasIt)
         const char32_t Folded = QtFoldedAsTables(C);
         ASSERT_EQ(SimpleCaseFolded(C), Folded) << std::hex << static_cast<unsigned>(C);
         ASSERT_EQ(CombiningClass(C), QChar::combiningClass(C)) << std::hex << static_cast<unsigned>(C);
-        const bool Mark = C <= 0xFFFF && QChar::category(C) == QChar::Mark_NonSpacing;
+        const QChar::Category Category = QtCategoryAsTables(C);
+        const bool Mark = C <= 0xFFFF && Category == QChar::Mark_NonSpacing;
         ASSERT_EQ(IsNonSpacingMark(C), Mark) << std::hex << static_cast<unsigned>(C);
-        ASSERT_EQ(IsFormatControl(C), QChar::category(C) == QChar::Other_Format)
+        ASSERT_EQ(IsFormatControl(C), Category == QChar::Other_Format)
             << std::hex << static_cast<unsigned>(C);
         // A terminal draws the marks, and the Hangul vowel and final jamo, into the character
         // before them.
-        const QChar::Category Category = QChar::category(C);
         const bool Jamo = ((C >= 0x1160 && C <= 0x11FF) || (C >= 0xD7B0 && C <= 0xD7FF)) &&
                           Category == QChar::Letter_Other;
         const bool Drawn = Category == QChar::Mark_NonSpacing || Category == QChar::Mark_Enclosing;
