@@ -139,7 +139,8 @@ else
   report debootstrap "$start" FAILED "see $logs/debootstrap.log"
   exit 1
 fi
-git clone -q --no-hardlinks "$here" "$root/root/skarvello"
+# A clone of its own objects: one of a tree that borrows them from another would be broken inside.
+git clone -q --no-local "$here" "$root/root/skarvello"
 
 start=$SECONDS
 step "$logs/run.log" scripts/run.sh
