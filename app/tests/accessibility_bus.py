@@ -52,11 +52,11 @@ def pump(seconds=0.0, until=None):
         time.sleep(0.01)
 
 
-def walk(node, depth=0):
-    yield node, depth
+def walk(node):
+    yield node
     for child in node:
         if child is not None:
-            yield from walk(child, depth + 1)
+            yield from walk(child)
 
 
 def actions(node):
@@ -107,7 +107,7 @@ try:
     items = {c.name: c for c in menu}
     if [c.getRoleName() for c in menu if c.name in items] != ["menu item"] * 4:
         fail("the menu's children are not four menu items: %s" % [(c.getRoleName(), c.name) for c in menu])
-    status = next(n for n, _ in walk(main) if n.getRoleName() == "status bar")
+    status = next(n for n in walk(main) if n.getRoleName() == "status bar")
 
     # Alt+D, then Down: the highlight reaches "Preferences", and a screen reader hears it.
     heard.clear()
@@ -162,7 +162,7 @@ try:
     # filler, a layered pane) needs none, nor the status bar's empty panel under the progress
     # bar.
     for window in app:
-        for node, depth in walk(window):
+        for node in walk(window):
             role, name = node.getRoleName(), node.name
             where = "%s in %r" % (role, window.name)
             if not role or role == "unknown":
@@ -176,11 +176,11 @@ try:
 
     # The ways out and the links answer with actions.
     about = next(w for w in app if w.name == "About Skarvello")
-    by_name = {n.name: n for n, _ in walk(about)}
+    by_name = {n.name: n for n in walk(about)}
     close = by_name.get("Close About")
     if close is None or close.getRoleName() != "push button" or "Press" not in actions(close):
         fail("\"Close About\" is no button with a press action")
-    links = [n for n, _ in walk(about) if n.getRoleName() == "link"]
+    links = [n for n in walk(about) if n.getRoleName() == "link"]
     if len(links) != 2 or any("activate" not in actions(n) for n in links):
         fail("the about window's links are not two links with an activate action: %s"
              % [(n.name, actions(n)) for n in links])
