@@ -25,9 +25,8 @@ TPreparedCommand PreparePorts(const std::vector<std::string>& Args);
 TPreparedCommand PrepareCheck(const std::vector<std::string>& Args);
 TPreparedCommand PrepareFix(const std::vector<std::string>& Args);
 
-// The help or a usage error (Args.Error, else Problem from the command's own checks), to be
-// shown once the capabilities are gone; nothing when the command goes on. Parser must outlive
-// the result.
+// The help or a usage error (Args.Error, else Problem from the command's own checks), as a
+// command to run; nothing when the command goes on. Parser must outlive the result.
 std::optional<TPreparedCommand> HelpOrUsageError(const TCommandLine& Parser, const TParsedArgs& Args,
                                                  const std::optional<std::string>& Problem = std::nullopt);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Which ports skarvello-cli asks the kernel for, by who runs it.
+// Which ports a user may have, and what skarvello-cli keeps of its powers, by who runs it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
