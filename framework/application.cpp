@@ -29,8 +29,11 @@ void Report(const QString& Message)
         return;
     }
     // Over the window whose handler failed, and the input goes back to it once answered,
-    // whichever window the desktop would pick next.
-    QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, QApplication::activeWindow());
+    // whichever window the desktop would pick next; not over one the handler has just hidden
+    // (the menu, after "Deliver Image"), whose activation the desktop may not have taken back.
+    QWidget* Over = QApplication::activeWindow();
+    if (Over && !Over->isVisible()) Over = nullptr;
+    QMessageBox Box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, Over);
     // A report carries file names and the helper's words, which Qt would otherwise take for
     // rich text when they look like markup.
     Box.setTextFormat(Qt::PlainText);
