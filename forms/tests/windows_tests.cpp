@@ -118,6 +118,15 @@ class TWindowsTests : public QObject {
     // What the simulated unit received, by the helper's report.
     std::vector<TReceivedLine> Received() const { return ReceivedLines(Output); }
 
+    // Preferences opened on Page as "Preferences" in the menu opens it.
+    void ShowPrefs(QWidget* Page)
+    {
+        FPrefs->PageControl1->setCurrentWidget(Page);
+        FMain->Disable();
+        FPrefs->Show();
+        QVERIFY(WaitActive(FPrefs));
+    }
+
     void SinkReports()
     {
         SetReportSink([this](const QString& Caption, const QString& Text) { Reports << Caption + "|" + Text; });
@@ -1139,10 +1148,7 @@ private slots:
     void AnAddressThatNamesNoPortIsRefused()
     {
         QFETCH(QString, Typed);
-        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
-        FMain->Disable();
-        FPrefs->Show();
-        QVERIFY(WaitActive(FPrefs));
+        ShowPrefs(FPrefs->TabSheet3);
         Click(FPrefs->RadioButton3);
         QTest::keyClicks(FPrefs->ComboBox1, Typed);
         QTest::keyClick(FPrefs->ComboBox1, Qt::Key_Return);
@@ -1170,10 +1176,7 @@ private slots:
     void EscapeInAnOpenListClosesTheListOnly()
     {
         QFETCH(int, Page);
-        FPrefs->PageControl1->setCurrentIndex(Page);
-        FMain->Disable();
-        FPrefs->Show();
-        QVERIFY(WaitActive(FPrefs));
+        ShowPrefs(FPrefs->PageControl1->widget(Page));
         QComboBox* List = Page == 0 ? static_cast<QComboBox*>(FPrefs->DriveComboBox1) : FPrefs->ComboBox1;
         if (Page == 1) Click(FPrefs->RadioButton3);
         List->setFocus();
@@ -1203,10 +1206,7 @@ private slots:
     void AWrongAddressIsReportedOnceWithTheFocusBackOnIt()
     {
         QFETCH(QString, How);
-        FPrefs->PageControl1->setCurrentWidget(FPrefs->TabSheet3);
-        FMain->Disable();
-        FPrefs->Show();
-        QVERIFY(WaitActive(FPrefs));
+        ShowPrefs(FPrefs->TabSheet3);
         Click(FPrefs->RadioButton3);
         FPrefs->ComboBox1->lineEdit()->setFocus();
         QTest::keyClicks(FPrefs->ComboBox1->lineEdit(), "0x12");
@@ -1241,9 +1241,7 @@ private slots:
         QVERIFY(Tabs);
         QCOMPARE(Tabs->text(QAccessible::Name), QString("Directories"));
         QCOMPARE(FPrefs->PageControl1->tabBar()->accessibleName(), QString("Directories"));
-        FMain->Disable();
-        FPrefs->Show();
-        QVERIFY(WaitActive(FPrefs));
+        ShowPrefs(FPrefs->TabSheet1);
         FPrefs->PageControl1->tabBar()->setFocus();
         PressKey(FPrefs, Qt::Key_Right);
         QCOMPARE(FPrefs->PageControl1->currentWidget(), FPrefs->TabSheet3);
