@@ -15,10 +15,10 @@
 
 namespace {
 
-// One panel of the bar, for assistive tools: its text, without the blanks that pad it.
-class TAccessiblePanel : public QAccessibleInterface {
+// A part of the bar for assistive tools, with no children and no object of its own.
+class TAccessibleBarPart : public QAccessibleInterface {
 public:
-    TAccessiblePanel(TStatusBar* Bar, int Index) : FBar(Bar), FIndex(Index) {}
+    explicit TAccessibleBarPart(TStatusBar* Bar) : FBar(Bar) {}
 
     bool isValid() const override { return FBar; }
     QObject* object() const override { return nullptr; }
@@ -28,6 +28,17 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<TStatusBar> FBar;
+};
+
+// One panel of the bar, for assistive tools: its text, without the blanks that pad it.
+class TAccessiblePanel : public TAccessibleBarPart {
+public:
+    TAccessiblePanel(TStatusBar* Bar, int Index) : TAccessibleBarPart(Bar), FIndex(Index) {}
+
     QAccessible::Role role() const override { return QAccessible::StaticText; }
 
     QString text(QAccessible::Text T) const override
@@ -39,7 +50,6 @@ public:
         if (T == QAccessible::Description) return QString::fromLatin1(Roles[FIndex]);
         return QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
@@ -57,7 +67,6 @@ public:
     }
 
 private:
-    QPointer<TStatusBar> FBar;
     int FIndex;
 };
 
@@ -66,24 +75,15 @@ private:
 // once, wherever the focus is: the bar's last notice, shown anew with each.
 constexpr bool HasNoticeChild = true;
 
-class TAccessibleNotice : public QAccessibleInterface {
+class TAccessibleNotice : public TAccessibleBarPart {
 public:
-    explicit TAccessibleNotice(TStatusBar* Bar) : FBar(Bar) {}
+    using TAccessibleBarPart::TAccessibleBarPart;
 
-    bool isValid() const override { return FBar; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBar); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QString text(QAccessible::Text T) const override
     {
         return FBar && (T == QAccessible::Name || T == QAccessible::Value) ? FBar->Notice() : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return QRect(); }
     QAccessible::State state() const override
     {
@@ -92,9 +92,6 @@ public:
         S.invisible = !FBar || FBar->Notice().isEmpty();
         return S;
     }
-
-private:
-    QPointer<TStatusBar> FBar;
 };
 #else
 constexpr bool HasNoticeChild = false;
