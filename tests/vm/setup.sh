@@ -28,7 +28,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -s "$cache/vmlinuz" ]; then
-  # The meta-package names the current kernel package; that one holds the image.
+  # The meta-package names the current kernel package; that one holds the image, or, split as
+  # in unstable, depends on the linux-binary package that does.
   find_kernel() {
     apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
   }
@@ -38,12 +39,16 @@ if [ ! -s "$cache/vmlinuz" ]; then
     kernel=$(find_kernel)
   fi
   [ -n "$kernel" ] || { echo "vm setup: apt knows no linux-image-amd64" >&2; exit 1; }
+  binary=$(apt-cache depends "$kernel" 2>/dev/null | awk '/Depends: linux-binary-[0-9]/ { print $2; exit }')
+  [ -z "$binary" ] || kernel=$binary
   download=$(mktemp -d "$cache/download.XXXXXX")
   trap 'rm -rf "$download"' EXIT
   (cd "$download" && apt-get download -qq "$kernel" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2 || true)
   deb=$(ls "$download"/*.deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || { echo "vm setup: could not download $kernel" >&2; exit 1; }
-  dpkg-deb --fsys-tarfile "$deb" | tar -x -O --wildcards './boot/vmlinuz-*' >"$download/vmlinuz"
+  image=$(dpkg-deb -c "$deb" | awk '!found && $6 ~ /^\.\/(boot\/vmlinuz-|usr\/lib\/modules\/[^\/]+\/vmlinuz$)/ { print $6; found = 1 }')
+  [ -n "$image" ] || { echo "vm setup: no vmlinuz in $kernel" >&2; exit 1; }
+  dpkg-deb --fsys-tarfile "$deb" | tar -x -O "$image" >"$download/vmlinuz"
   [ -s "$download/vmlinuz" ] || { echo "vm setup: no vmlinuz in $kernel" >&2; exit 1; }
   mv "$download/vmlinuz" "$cache/vmlinuz"
   echo "$kernel" >"$cache/vmlinuz.package"
