@@ -55,9 +55,10 @@ TEST(PortHelper, OneThatCannotBeRunIsNamedWithTheReason)
             EXPECT_EQ(R.ExitStatus, Listed ? 0 : 1) << C.Cli << R.Err;
             EXPECT_EQ(R.Out.empty(), !Listed) << R.Out;
             const std::string Reason = C.Reason.substr(0, C.Reason.find(';'));
-            if (Listed)
+            if (Listed) {
                 EXPECT_NE(R.Out.find("0x0378\tlegacy LPT1\tnot reachable: " + Reason + "\n"), std::string::npos)
                     << R.Out;
+            }
         }
     }
     // What every user may do goes on without the helper.
