@@ -164,12 +164,18 @@ std::optional<std::string> TargetRefusal(int DirFd, const TTarget& Target, const
         Followed.st_ino == In.st_ino)
         return SameFile(Out);
     if (!Force) return EscapeName(Out) + " exists; give --force to replace it";
+    // The rename would put the copy in place of the node itself: root's /dev/null would become
+    // a regular file. A link to a file is replaced as mv replaces it.
+    if (!S_ISREG(Own.st_mode) && !S_ISLNK(Own.st_mode))
+        return EscapeName(Out) + " is not a regular file; --force replaces only a file";
     return std::nullopt;
 }
 
 // The checks first, each refusal before anything is written; then the copy.
 int RunFix(const std::string& In, const std::string& Out, bool Force)
 {
+    // A file size limit must fail the write, not end the program before the temporary file goes.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (In == Out) return Refuse(SameFile(Out));
     const TTarget Target = SplitTarget(Out);
     if (Target.Base.empty() || Target.Base == "." || Target.Base == "..")

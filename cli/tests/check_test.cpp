@@ -213,6 +213,10 @@ TEST(CliFix, RefusalsLeaveNoFile)
     ASSERT_EQ(::link(Good.c_str(), Linked.c_str()), 0);
     const std::string Symlinked = Dir.File("symlinked.z64");
     ASSERT_EQ(::symlink("good.z64", Symlinked.c_str()), 0);
+    const std::string Fifo = Dir.File("fifo.z64");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Directory = Dir.File("directory.z64");
+    ASSERT_EQ(::mkdir(Directory.c_str(), 0700), 0);
     const std::string Out = Dir.File("out.z64");
     const struct {
         std::vector<std::string> Args;
@@ -236,6 +240,9 @@ TEST(CliFix, RefusalsLeaveNoFile)
          Symlinked + " is the image itself; the fixed copy needs a name of its own.\n"},
         {{Good, Dir.File("nowhere/out.z64")},
          "Cannot write " + Dir.File("nowhere/out.z64") + ": No such file or directory.\n"},
+        // The rename would replace the node itself, as it would root's /dev/null.
+        {{"--force", Good, Fifo}, Fifo + " is not a regular file; --force replaces only a file.\n"},
+        {{"--force", Good, Directory}, Directory + " is not a regular file; --force replaces only a file.\n"},
     };
     const std::set<std::string> Before = Names(Dir.Path());
     const std::string GoodBytes = Slurp(Good);
@@ -250,6 +257,17 @@ TEST(CliFix, RefusalsLeaveNoFile)
         EXPECT_EQ(Names(Dir.Path()), Before);
         EXPECT_EQ(Slurp(Good), GoodBytes);
         EXPECT_EQ(Slurp(Taken), "keep me");
+    }
+    struct stat FifoStat {};
+    EXPECT_TRUE(::lstat(Fifo.c_str(), &FifoStat) == 0 && S_ISFIFO(FifoStat.st_mode));
+    {
+        // A file size limit (ulimit -f) fails the write as a full disk would, and the
+        // temporary file goes with it.
+        const TRunResult R = RunProgram("prlimit", {"--fsize=65536", SKARVELLO_CLI, "fix", Good, Out});
+        EXPECT_EQ(R.Signal, 0);
+        EXPECT_EQ(R.ExitStatus, 1);
+        EXPECT_EQ(R.Err, "Cannot write " + Out + ": File too large.\n");
+        EXPECT_EQ(Names(Dir.Path()), Before);
     }
     EXPECT_EQ(Cli({"fix", Good}).ExitStatus, 2);
     EXPECT_EQ(Cli({"fix", Good, Out, Taken}).ExitStatus, 2);
