@@ -348,7 +348,9 @@ void TStringGrid::selectionChanged(const QItemSelection& Selected, const QItemSe
 
 void TStringGrid::currentChanged(const QModelIndex& Current, const QModelIndex& Previous)
 {
-    if (QAccessible::isActive()) Announce(QAccessible::Focus, Current);
+    // A rebuild moves the row while the keyboard is elsewhere; a focus told then would take a
+    // screen reader away from the control the user is on.
+    if (QAccessible::isActive() && hasFocus()) Announce(QAccessible::Focus, Current);
     QAbstractItemView::currentChanged(Current, Previous);
 }
 

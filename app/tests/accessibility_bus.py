@@ -185,6 +185,31 @@ try:
         fail("the about window's links are not two links with an activate action: %s"
              % [(n.name, actions(n)) for n in links])
 
+    # A filter chosen from the keyboard rebuilds the catalogue, which moves the grid's row: a
+    # screen reader stays on the filter selector, told of no grid cell meanwhile.
+    table = next(n for n in walk(main) if n.getRoleName() == "table")
+    table.queryAction().doAction(actions(table).index("SetFocus"))
+    pump(0.5)
+    heard.clear()
+    key("Tab", "Tab")
+    if not pump(5, lambda: any(h[0] == "focus:" and h[1:3] == ("combo box", "Filter") for h in heard)):
+        fail("Tab, Tab from the grid did not reach the filter selector: %s" % heard)
+    for step in ("Down", "Up"):
+        heard.clear()
+        key(step)
+        if not pump(20, lambda: any(s.startswith("Catalogue done.") for s in told_at_once())):
+            fail("no end told of the rebuild after %s in the filter selector" % step)
+        cells = [h[2] for h in heard if h[0] == "focus:" and h[1] == "table cell"]
+        if cells:
+            fail("%s in the filter selector told a focus on the grid's cells %s" % (step, cells))
+    # In the grid itself, the row the keys reach is heard.
+    table.queryAction().doAction(actions(table).index("SetFocus"))
+    pump(0.5)
+    heard.clear()
+    key("Down")
+    if not pump(5, lambda: any(h[0] == "focus:" and h[1] == "table cell" for h in heard)):
+        fail("Down in the grid told no focus on a cell: %s" % heard)
+
     # A rebuild of a large listing (F5 reads the directory again): the answers come at once
     # meanwhile too, and its end is told.
     for number in range(60000):
