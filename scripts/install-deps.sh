@@ -85,6 +85,7 @@ tests=(
   git                      # the package test lists the tree's files
   lintian                  # the package test
   libcap2-bin              # setcap, for the virtual PC's cases
+  e2fsprogs                # mkfs.ext4, for the file changed while it is sent
   qemu-system-x86          # the virtual PC
   busybox-static           # the virtual PC's shell
   cpio                     # the virtual PC's initramfs
