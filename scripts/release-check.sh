@@ -43,7 +43,7 @@ cleanup() {
     # Whatever a step left running in the system, such as a display server.
     local p
     for p in /proc/[0-9]*; do
-      [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+      [ "$p/root/root/skarvello" -ef "$root/root/skarvello" ] && kill -9 "${p#/proc/}" 2>/dev/null
     done
     findmnt -rn -o TARGET | grep -E "^$root(/|$)" | sort -r | while read -r m; do umount -l "$m"; done
     if findmnt -rn -o TARGET | grep -qE "^$root(/|$)"; then
@@ -95,8 +95,13 @@ step() {
   in_root "$2" >"$1" 2>&1 || status=$?
 }
 # in_root COMMAND: runs COMMAND with bash in the tree inside the system, with a clean environment.
+# The system is made the root of a mount namespace of its own rather than a chroot, where the
+# kernel refuses the user namespaces that some tests make.
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  unshare --mount --propagation private /bin/sh -c '
+    mount --rbind "$0" "$0" && cd "$0" && mkdir -p .host && pivot_root . .host && cd / &&
+    umount -l /.host && rmdir /.host && exec "$@"' "$root" \
+    /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${JOBS:+JOBS=$JOBS} \
     /bin/bash -c "cd /root/skarvello && $1"
 }
