@@ -21,6 +21,8 @@ upstream=${version%-*}
 # The tarball's times are the changelog's, so that two runs give the same bytes.
 export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
 work=$(mktemp -d)
+# Open to all, as a build tree is: some tests run the programs as another user.
+chmod 0755 "$work"
 trap 'rm -rf "$work"' EXIT
 list=$work/files
 if [ -e "$here/.git" ] && command -v git >/dev/null; then
