@@ -80,9 +80,23 @@ tar -tf "$work/out/skarvello_${version%-*}.orig.tar.xz" | grep -q '^[^/]*/debian
 # the packages.
 known=('^[IP]: skarvello source: no-complete-debconf-translation$')
 . /etc/os-release
-[ "${ID:-}:${VERSION_ID:-}" = debian:12 ] && known+=('^W: skarvello source: newer-standards-version 4\.7\.2 (current is 4\.6\.2)$')
+[ "${ID:-}:${VERSION_ID:-}" = debian:12 ] &&
+  known+=('^W: skarvello source: newer-standards-version 4\.7\.2 (current is 4\.6\.2)$')
 tags=$(lintian --pedantic --display-info "$work"/out/skarvello_"${version}"_"$arch".changes 2>&1 |
   grep -v -e 'running with root privileges' "${known[@]/#/-e}")
+# A compiler may copy a message into place in overlapping pieces, so that the read-only data holds
+# "...needs a nam" beside "name of its own": a misspelling that no source file holds is one of those.
+misspelt() { # LINTIAN_LINE: true when the word it calls misspelt is in the sources
+  local word
+  word=$(sed -n 's/^[IWE]: [^ ]*: spelling-error-in-binary \([^ ]*\) .*/\1/p' <<<"$1")
+  [ -z "$word" ] && return 0
+  grep -rqw --include='*.cpp' --include='*.h' -- "$word" "$src"
+}
+real=
+while IFS= read -r line; do
+  [ -n "$line" ] && misspelt "$line" && real+="$line"$'\n'
+done <<<"$tags"
+tags=${real%$'\n'}
 [ -z "$tags" ] || fail "lintian: $tags"
 
 field() { dpkg-deb -f "$1" "$2"; }
