@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,11 @@ int RunDryRun(const TSendOptions& O)
     TOutput Out(stdout);
     TBootChecker Checker;
     bool Refused = false;
+    // The port's delivery holds its lock file open beside the files, under the same limit.
+    const int LockStandIn = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<const int, void (*)(const int*)> LockCloser(&LockStandIn, [](const int* Fd) {
+        if (*Fd >= 0) ::close(*Fd);
+    });
     std::vector<TTransferFile> Kept;
     Kept.reserve(O.Files.size());
     std::vector<std::uint8_t> Buffer(BlockSize);

@@ -907,9 +907,21 @@ TEST(CliSend, DryRunMeetsTheLimitsOfADelivery)
     EXPECT_EQ(Sent.ExitStatus, 1);
     EXPECT_EQ(Sent.Out, "");
     ASSERT_NE(Sent.Err.find(": Too many open files.\n"), std::string::npos) << Sent.Err;
+    // The first file the simulated delivery could not open; what this process inherited counts too.
+    const std::size_t Name = Sent.Err.rfind('/', Sent.Err.find(".v64")) + 1;
+    const std::size_t Fit = std::stoul(Sent.Err.substr(Name));
+    ASSERT_GT(Fit, 1u);
+
+    // A delivery to the port holds its lock file open beside the files, as the simulated unit
+    // does not: the dry run runs out one file earlier, where that delivery would.
+    Files.resize(Fit);
     const TRunResult Dry = Limited({"--dry-run"});
     EXPECT_EQ(Dry.ExitStatus, 1);
-    EXPECT_EQ(Dry.Err.substr(0, Dry.Err.find('\n') + 1), Sent.Err);
+    EXPECT_EQ(Dry.Err, "Cannot open file " + Files[Fit - 1] + ": Too many open files.\n");
+    EXPECT_EQ(Limited({"--simulate"}).ExitStatus, 0);
+    Files.resize(Fit - 1);
+    const TRunResult Fits = Limited({"--dry-run"});
+    EXPECT_EQ(Fits.ExitStatus, 0) << Fits.Err;
 }
 
 // Whatever is done to a file while it is sent, the delivery succeeds exactly when the unit got
