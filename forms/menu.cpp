@@ -62,7 +62,11 @@ void TFMenu::showEvent(QShowEvent* E)
     // Drawn when first needed: a large gradient is filled by Qt's painting threads, which would
     // otherwise start with the program and slow every file read of the first catalogue.
     if (Image1->pixmap().isNull()) Image1->setPixmap(Banner());
+    // Before the window reaches the display: a Wayland popup takes its place once, when made.
+    Place();
     TForm::showEvent(E);
+    // A popup is never activated: it takes the input by its grab, so it gets its look now.
+    if (windowType() == Qt::Popup) FormActivate();
 }
 
 QPixmap TFMenu::Banner()
@@ -93,13 +97,18 @@ QPixmap TFMenu::Banner()
     return Pix;
 }
 
-void TFMenu::FormActivate()
+void TFMenu::Place()
 {
     // Against the main window as it stands now; a later move of the main window leaves the
     // menu where it is.
     const QRect Main = FMain->frameGeometry();
     const int MenuHeight = frameGeometry().height();
     move(Main.left() + 5, Main.top() + Main.height() - MenuHeight - 20);
+}
+
+void TFMenu::FormActivate()
+{
+    Place();
     Group.HideAll();
     // Opened with the mouse the menu looks as it always did; from the keyboard it shows
     // where Return goes and which letters run what.

@@ -55,5 +55,7 @@ protected:
     void Label3Click();
 
 private:
+    // Over the main window's lower left corner, covering "DD".
+    void Place();
     bool FFromKeyboard = false; // the next activation is for the keyboard
 };

@@ -2,6 +2,7 @@
 #include "windowset.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWindow>
 #include <initializer_list>
 
@@ -9,6 +10,8 @@
 #include "forms/mainform.h"
 #include "menu.h"
 #include "prefs.h"
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void CreateWindowSet(TDelivery& Delivery)
 {
@@ -31,7 +34,10 @@ void CreateWindowSet(TDelivery& Delivery)
     // WM_TRANSIENT_FOR for those only.
     FMain->winId();
     for (TForm* W : std::initializer_list<TForm*>{FAbout, FPrefs, FMenu}) {
-        W->setWindowFlag(Qt::Dialog);
+        // A Wayland client cannot place a top-level window; only a popup is placed, and then
+        // against its parent's surface, which keeps the menu over "DD" wherever the main window is.
+        const Qt::WindowType Type = W == FMenu && OnWayland() ? Qt::Popup : Qt::Dialog;
+        W->setWindowFlags((W->windowFlags() & ~Qt::WindowType_Mask) | Type);
         W->winId();
         W->windowHandle()->setTransientParent(FMain->windowHandle());
     }

@@ -20,3 +20,7 @@ void CreateWindowSet(TDelivery& Delivery);
 // Deletes the four windows, the reverse of their creation, and clears the references.
 // For tests that build the set more than once; the program keeps its windows to the end.
 void DestroyWindowSet();
+
+// Whether the windows are on a Wayland compositor itself (not XWayland), which places every
+// top-level window as it likes.
+bool OnWayland();

@@ -96,6 +96,9 @@ tests=(
   dbus-daemon              # its D-Bus session (dbus-run-session)
   at-spi2-core             # its accessibility bus and registry
   python3-pyatspi          # its screen reader's side
+  weston                   # a Wayland compositor for the Wayland menu test
+  qt6-wayland              # Qt's Wayland plug-in, for the same
+  imagemagick              # its screenshots and their comparison
 )
 
 packages=("${build[@]}")

@@ -38,6 +38,7 @@ done <<'CASES'
 Xvfb          skarvello_wayland_display xvfb
 appstreamcli  install_tree              appstream
 xdotool       skarvello_accessibility_bus xdotool
+weston        skarvello_wayland_menu    weston
 ctags         short_functions           universal-ctags
 CASES
 
