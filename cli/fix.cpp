@@ -218,7 +218,10 @@ int RunFix(const std::string& In, const std::string& Out, bool Force)
                 WordText(Facts.Computed->Crc1).c_str(), WordText(Facts.Computed->Crc2).c_str(),
                 WordText(Facts.Stored->Crc1).c_str(), WordText(Facts.Stored->Crc2).c_str(),
                 BootChipName(Facts.Chip));
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) == 0) return 0;
+    // The copy is in place; only the report of it was lost.
+    std::fprintf(stderr, "Cannot write to standard output: %s.\n", std::strerror(errno));
+    return 1;
 }
 
 } // namespace

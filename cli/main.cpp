@@ -2,7 +2,9 @@
 // skarvello-cli: the catalogue and the sender without windows.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -35,7 +37,9 @@ int main(int argc, char** argv)
     } else if (Parsed.Has("version")) {
         Prepared = {{}, [] {
                         std::printf("skarvello-cli (%s) %s\n", ProductName, VersionText);
-                        return std::fflush(stdout) == 0 ? 0 : 1;
+                        if (std::fflush(stdout) == 0) return 0;
+                        std::fprintf(stderr, "skarvello-cli: cannot write the version: %s\n", std::strerror(errno));
+                        return 1;
                     }};
     } else if (Command == "send") {
         Prepared = PrepareSend(Args);

@@ -195,6 +195,14 @@ TEST(CliFix, CopyHasTheRightWordsAndDiffersOnlyInThem)
         EXPECT_EQ(Cli({"check", Out}).Out, Line(Out, *C, true));
     }
     EXPECT_EQ(Names(Dir.Path()).size(), 2 + 2 * std::size(Cases));
+
+    // A report that cannot be written is said, though the copy is in place.
+    const std::string In = Dir.File("in.z64"), Out = Dir.File("out.z64");
+    const TRunResult Full =
+        RunProgram("sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", SKARVELLO_CLI, "fix", "--force", In, Out});
+    EXPECT_EQ(Full.ExitStatus, 1);
+    EXPECT_EQ(Full.Err, "Cannot write to standard output: No space left on device.\n");
+    EXPECT_EQ(Cli({"check", Out}).ExitStatus, 0);
 }
 
 // Each refusal exits 1 with its reason and leaves the directory as it was: no copy, no

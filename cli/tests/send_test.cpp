@@ -454,8 +454,12 @@ TEST(CliProgram, VersionAndMessagesCarryTheProgramsName)
         EXPECT_NE(R.Err.find("usage: skarvello-cli send"), std::string::npos) << R.Err;
         EXPECT_EQ(R.Out, "");
     }
-    const TRunResult H = RunProgram("sh", {"-c", "exec \"$0\" --help >/dev/full", SKARVELLO_CLI});
-    EXPECT_EQ(H.ExitStatus, 1);
+    for (const char* Option : {"--help", "--version"}) {
+        const TRunResult Full =
+            RunProgram("sh", {"-c", std::string("exec \"$0\" ") + Option + " >/dev/full", SKARVELLO_CLI});
+        EXPECT_EQ(Full.ExitStatus, 1) << Option;
+        EXPECT_NE(Full.Err.find("cannot write"), std::string::npos) << Option << Full.Err;
+    }
 }
 
 } // namespace
