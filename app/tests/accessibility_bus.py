@@ -178,7 +178,8 @@ try:
     about = next(w for w in app if w.name == "About Skarvello")
     by_name = {n.name: n for n in walk(about)}
     close = by_name.get("Close About")
-    if close is None or close.getRoleName() != "push button" or "Press" not in actions(close):
+    # By the role itself: Debian 13's AT-SPI names it "button", Debian 12's "push button".
+    if close is None or close.getRole() != pyatspi.ROLE_PUSH_BUTTON or "Press" not in actions(close):
         fail("\"Close About\" is no button with a press action")
     links = [n for n in walk(about) if n.getRoleName() == "link"]
     if len(links) != 2 or any("activate" not in actions(n) for n in links):
