@@ -12,6 +12,8 @@
 
 #include "controls/accessible.h"
 #include "controls/browse.h"
+#include "framework/form.h"
+#include "framework/longwork.h"
 
 namespace {
 
@@ -65,11 +67,20 @@ public:
         if (Action != showMenuAction() && Action != pressAction()) return QAccessibleWidget::doAction(Action);
         if (Box()->view()->isVisible())
             Box()->hidePopup();
-        else
+        else if (TakesInput())
             Box()->showPopup();
     }
 
 private:
+    // Opening the list is input as a click is: a list opened over a window that takes none
+    // (another window in front of it, a delivery or a rebuild running) would take the keys.
+    bool TakesInput() const
+    {
+        const auto* Form = qobject_cast<const TForm*>(Box()->window());
+        return Box()->isVisible() && Box()->isEnabled() && (!Form || Form->Enabled()) &&
+               !TLongWork::Active();
+    }
+
     QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
 };
 

@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "forms/mainform.h"
 #include "forms/about.h"
 #include "framework/application.h"
+#include "framework/longwork.h"
 #include "forms/delivery.h"
 #include "forms/menu.h"
 #include "forms/prefs.h"
@@ -999,6 +1002,44 @@ private slots:
                  G->ShownText(G->rowCount() - 1, 0));
         Choose(FMain->FilterComboBox1, 0);
         QVERIFY(!Table->cellAt(Table->rowCount(), 0));
+    }
+
+    // A screen reader's "open" on a selector is input as a click is: refused while the window
+    // takes none, or the list would open over it and take the keys that change the catalogue.
+    void selectorsOpenForAScreenReaderOnlyWhileTheyTakeInput()
+    {
+        const auto Opens = [](QComboBox* Box) {
+            QAccessible::queryAccessibleInterface(Box)->actionInterface()->doAction(
+                QAccessibleActionInterface::showMenuAction());
+            const bool Open = Box->view()->isVisible();
+            Box->hidePopup();
+            return Open;
+        };
+        std::optional<TLongWork> Work;
+        const struct {
+            const char* Name;
+            std::function<void()> Set, Reset;
+            bool Opens;
+        } Cases[] = {
+            {"the window taking input", [] {}, [] {}, true},
+            {"another window in front", [] { FMain->Disable(); }, [] { FMain->Enable(); }, false},
+            {"a delivery or a rebuild running", [&] { Work.emplace(); }, [&] { Work.reset(); }, false},
+            {"the selector switched off", [] { FMain->FilterComboBox1->setEnabled(false); },
+             [] { FMain->FilterComboBox1->setEnabled(true); }, false},
+        };
+        for (const auto& C : Cases) {
+            C.Set();
+            const bool Opened = Opens(FMain->FilterComboBox1);
+            C.Reset();
+            QVERIFY2(Opened == C.Opens, C.Name);
+        }
+        // Asked again while open, it closes, as a second click does.
+        QAccessibleActionInterface* Drive =
+            QAccessible::queryAccessibleInterface(FMain->DriveComboBox1)->actionInterface();
+        Drive->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(FMain->DriveComboBox1->view()->isVisible());
+        Drive->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(!FMain->DriveComboBox1->view()->isVisible());
     }
 
     // The file name's tooltip and description tell an image's boot chip and whether its
