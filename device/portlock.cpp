@@ -100,7 +100,9 @@ TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir)
         L.FMessage = Start + EscapeName(Path) + ": " + std::strerror(L.FFd < 0 ? OpenError : errno);
         return L;
     }
-    ShareWithGroup(L.FFd, DirSt, St);
+    // Only the file's one name: through a hard link a member made (where links are not protected),
+    // root's run would hand the group one of root's files elsewhere.
+    if (S_ISREG(St.st_mode) && St.st_nlink == 1) ShareWithGroup(L.FFd, DirSt, St);
     if (!GoodLockFile(St, DirSt)) {
         L.FMessage =
             Start + EscapeName(Path) +

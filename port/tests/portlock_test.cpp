@@ -124,6 +124,19 @@ TEST(PortLock, APlaceOthersCouldPrepareIsRefused)
         EXPECT_EQ(L.State(), TPortLock::TState::Failed);
         EXPECT_EQ(L.Message(), "Cannot lock the printer port at 0x0378 for the delivery: " + Locks + C.Says);
     }
+    // A second name for one of root's files: the refusal leaves that file's group and mode alone,
+    // or the port's group could read and write it.
+    TScratchDir Dir;
+    const std::string Locks = Dir.MakeDirectory("locks");
+    ASSERT_EQ(::chown(Locks.c_str(), 0, 65534), 0);
+    const std::string Roots = Dir.Write("roots", "secret");
+    ASSERT_EQ(::chmod(Roots.c_str(), 0600), 0);
+    ASSERT_EQ(::link(Roots.c_str(), (Locks + "/0x0378.lock").c_str()), 0);
+    EXPECT_EQ(TPortLock::Take(0x378, Locks).State(), TPortLock::TState::Failed);
+    struct stat St {};
+    ASSERT_EQ(::stat(Roots.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0600u);
+    EXPECT_EQ(St.st_gid, 0u);
 }
 
 // A user outside the port's group can neither make a lock file in the directory the package
