@@ -15,8 +15,25 @@
 #include "cli/porthelper.h"
 #include "version.h"
 
+namespace {
+
+// A set-user-ID or set-group-ID copy (an override left from when this program held the port)
+// would write captures and copies and read directories with its owner's rights. It needs none.
+bool IdentityChanged()
+{
+    if (::getuid() == ::geteuid() && ::getgid() == ::getegid()) return false;
+    std::fputs("skarvello-cli refuses to run as a set-user-ID or set-group-ID program (its real and "
+               "effective user or group differ): it would read and write files with that user's or "
+               "group's rights, and it needs no privilege.\n",
+               stderr);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (IdentityChanged()) return 1;
     // A capability set on this file by mistake (it was this program's once) must not reach what
     // it reads, nor the helper, which gets its own from its file. Root keeps root's powers.
     if (::getuid() != 0) GiveUpEveryCapability("skarvello-cli");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,34 @@ TEST(CliGrant, ACapabilityOnItsFileIsGivenUp)
         Options);
     EXPECT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(Caps, "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n");
+}
+
+// A set-user-ID or set-group-ID copy, as an old override of the file's mode leaves it, refuses to
+// run: it would otherwise write a capture where only its owner or group may.
+TEST(CliGrant, ASetUserOrGroupIdCopyRefusesToRun)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    TScratchDir Dir;
+    struct statvfs Fs {};
+    ASSERT_EQ(::statvfs(Dir.Path().c_str(), &Fs), 0);
+    if ((Fs.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << Dir.Path() << " is mounted nosuid";
+    // Root's and root's group's to write, not nobody's.
+    ASSERT_EQ(::chmod(Dir.Path().c_str(), 0775), 0);
+    const std::string File = Dir.Write("a.v64", Pattern(2000));
+    ASSERT_EQ(::chmod(File.c_str(), 0644), 0);
+    for (const mode_t Mode : {04755, 02755}) {
+        const std::string Cli = Dir.File("skarvello-cli"), Capture = Dir.File("capture.bin");
+        ASSERT_EQ(RunProgram("cp", {SKARVELLO_CLI, Cli}).ExitStatus, 0);
+        ASSERT_EQ(::chmod(Cli.c_str(), Mode), 0);
+        const TRunResult R = RunProgram("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", Cli,
+                                                    "send", "--simulate", "-q", "--capture=" + Capture, File});
+        EXPECT_EQ(R.ExitStatus, 1) << std::oct << Mode;
+        EXPECT_NE(R.Err.find("refuses to run as a set-user-ID or set-group-ID program"), std::string::npos)
+            << R.Err;
+        EXPECT_NE(::access(Capture.c_str(), F_OK), 0) << std::oct << Mode;
+        ::unlink(Cli.c_str());
+        ::unlink(Capture.c_str());
+    }
 }
 
 } // namespace
