@@ -121,6 +121,15 @@ public:
         ::sigprocmask(SIG_BLOCK, &Held, &FOld);
     }
     ~TSignalsHeld() { ::sigprocmask(SIG_SETMASK, &FOld, nullptr); }
+    // The stop signal that came meanwhile, or 0.
+    int Pending() const
+    {
+        sigset_t Set;
+        ::sigpending(&Set);
+        for (int S : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&Set, S) == 1) return S;
+        return 0;
+    }
     TSignalsHeld(const TSignalsHeld&) = delete;
     TSignalsHeld& operator=(const TSignalsHeld&) = delete;
 
@@ -212,6 +221,8 @@ int RunFix(const std::string& In, const std::string& Out, bool Force)
         } catch (const EInOutError& E) {
             throw Exception("Cannot read file " + EscapeName(In) + ": " + E.what());
         }
+        // A stop asked for meanwhile leaves OUT as it was; the signal then ends the program.
+        if (const int Stop = Held.Pending()) return 128 + Stop;
         Copy.Place(Target.Base, Force);
     }
     std::printf("%s: checksum words %s %s, were %s %s (boot chip %s)\n", EscapeName(Out).c_str(),

@@ -5,8 +5,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +277,24 @@ TEST(CliFix, RefusalsLeaveNoFile)
         EXPECT_EQ(R.Signal, 0);
         EXPECT_EQ(R.ExitStatus, 1);
         EXPECT_EQ(R.Err, "Cannot write " + Out + ": File too large.\n");
+        EXPECT_EQ(Names(Dir.Path()), Before);
+    }
+    {
+        // A stop signal that comes while the copy is made (here: already waiting at the start)
+        // leaves no copy and no temporary file, and the status says the program was stopped.
+        const pid_t Pid = ::fork();
+        if (Pid == 0) {
+            sigset_t Term;
+            sigemptyset(&Term);
+            sigaddset(&Term, SIGTERM);
+            ::sigprocmask(SIG_BLOCK, &Term, nullptr);
+            ::raise(SIGTERM);
+            ::execl(SKARVELLO_CLI, SKARVELLO_CLI, "fix", Good.c_str(), Out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 128 + SIGTERM) << Status;
         EXPECT_EQ(Names(Dir.Path()), Before);
     }
     EXPECT_EQ(Cli({"fix", Good}).ExitStatus, 2);
