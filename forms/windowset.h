@@ -21,6 +21,5 @@ void CreateWindowSet(TDelivery& Delivery);
 // For tests that build the set more than once; the program keeps its windows to the end.
 void DestroyWindowSet();
 
-// Whether the windows are on a Wayland compositor itself (not XWayland), which places every
-// top-level window as it likes.
-bool OnWayland();
+// Whether a Wayland compositor places the windows, the program's on it or on its XWayland.
+bool CompositorPlacesWindows();

@@ -97,6 +97,7 @@ tests=(
   at-spi2-core             # its accessibility bus and registry
   python3-pyatspi          # its screen reader's side
   weston                   # a Wayland compositor for the Wayland menu test
+  xwayland                 # its X server, for the same under XWayland
   qt6-wayland              # Qt's Wayland plug-in, for the same
   imagemagick              # its screenshots and their comparison
 )

@@ -1,13 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# On a Wayland compositor the command menu opens over "DD": 5 pixels in from the main window's
-# left edge, its bottom 20 above the main window's. The compositor decides where a window
-# lands, so the places are read from its output: weston drawing into an Xvfb screen.
+# On a Wayland compositor, natively and through its XWayland, the command menu opens over "DD":
+# 5 pixels in from the main window's left edge, its bottom 20 above the main window's. The
+# compositor decides where a window lands, so the places are read from its output: weston
+# drawing into an Xvfb screen.
 # Usage: wayland_menu.sh SKARVELLO
 set -u
 . "$(dirname "$0")/../../tests/need.sh"
 need Xvfb xvfb
 need weston weston
+need Xwayland xwayland
 need xdotool xdotool
 need convert imagemagick
 ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
@@ -29,39 +31,63 @@ export DISPLAY=":$number" XDG_RUNTIME_DIR="$dir/run" HOME="$dir/home"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 # No panel: its clock would change the pictures compared.
 printf '[shell]\npanel-position=none\n[core]\nidle-time=0\n' >"$dir/weston.ini"
-weston --backend=x11-backend.so --socket=wayland-menu-test --width=1000 --height=740 \
+weston --backend=x11-backend.so --socket=wayland-menu-test --width=1000 --height=740 --xwayland \
     --config="$dir/weston.ini" >"$dir/weston.log" 2>&1 &
 weston=$!
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wayland-menu-test" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/wayland-menu-test" ] || { cat "$dir/weston.log"; echo "weston did not start"; exit 1; }
+for _ in $(seq 50); do grep -q 'xserver listening on display' "$dir/weston.log" && break; sleep 0.1; done
+xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" | tail -n 1)
+[ -n "$xwayland" ] || { cat "$dir/weston.log"; echo "weston started no XWayland"; exit 1; }
 sleep 1
-shot() { import -window root "$dir/$1.png"; }
-# The bounding box of what differs between two pictures, as "X Y W H".
-changed() {
-    convert "$dir/$1.png" "$dir/$2.png" -compose difference -composite -threshold 0 -trim \
-        -format '%X %Y %w %h' info: | tr -d '+'
+# Weston's output only, with the pointer out of it.
+shot() {
+    xdotool mousemove 999 739
+    import -window root -crop 1000x740+0+0 +repage "$dir/$1.png"
 }
-shot desktop
+# The bounding box of the pixels of one colour in a picture, as "X Y W H".
+where() { convert "$dir/$2.png" -fill black +opaque "$1" -trim -format '%X %Y %w %h' info: | tr -d '+'; }
 cd "$dir" || exit 1
-env -u DISPLAY WAYLAND_DISPLAY=wayland-menu-test "$1" --simulate -platform wayland >"$dir/skarvello.log" 2>&1 &
-program=$!
-sleep 3
-kill -0 "$program" 2>/dev/null || { cat "$dir/skarvello.log"; echo "skarvello ended"; exit 1; }
-shot main
-set -- $(changed desktop main)
-mx=$1 my=$2 mw=$3 mh=$4
-[ "$mw" -ge 600 ] && [ "$mh" -ge 400 ] || { echo "no main window found: $mw x $mh at $mx,$my"; exit 1; }
-# Into the catalogue's empty space, so that the main window has the keyboard.
-xdotool mousemove $((mx + mw - 50)) $((my + mh - 60)) click 1
-sleep 0.5
-xdotool key alt+d
-sleep 1
-shot menu
-# The banner's light edge, one column of its own colour, 19 pixels in from the menu's left and
-# 2 down from its top.
-set -- $(convert "$dir/menu.png" -fill black +opaque '#1E803C' -trim -format '%X %Y %w %h' info: | tr -d '+')
-[ "${4:-0}" -ge 200 ] || { echo "no menu found"; exit 1; }
-left=$(($1 - 19)) top=$(($2 - 2))
-want_left=$((mx + 5)) want_top=$((my + mh - 20 - 219))
-echo "main window ${mw}x$mh at $mx,$my; menu at $left,$top, over DD at $want_left,$want_top"
-[ "$left" -eq "$want_left" ] && [ "$top" -eq "$want_top" ] || { echo "FAIL: the menu is not over DD"; exit 1; }
+failed=0
+# menu_over_dd CASE ENV-ARGS... -- SKARVELLO-ARGS...
+menu_over_dd() {
+    name=$1
+    shift
+    env "$@" --simulate >"$dir/skarvello.log" 2>&1 &
+    program=$!
+    sleep 3
+    kill -0 "$program" 2>/dev/null || { cat "$dir/skarvello.log"; echo "$name: skarvello ended"; failed=1; return; }
+    shot main
+    # DD's letter: its light strokes are the only cyan on the screen.
+    set -- $(where '#00FFFF' main)
+    dx=${1:-0} dy=${2:-0}
+    if [ "${3:-0}" -lt 5 ]; then
+        echo "$name: no DD found"
+        failed=1
+    else
+        # Into the catalogue's empty space, so that the main window has the keyboard.
+        xdotool mousemove $((dx + 560)) $((dy - 60)) click 1
+        sleep 0.5
+        xdotool key alt+d
+        sleep 1
+        shot menu
+        # The banner's light edge, one column of its own colour, 19 pixels in from the menu's
+        # left and 2 down from its top.
+        set -- $(where '#1E803C' menu)
+        left=$((${1:-0} - 19)) top=$((${2:-0} - 2))
+        # The letter is 6 pixels in from the main window's left and 404 below its top.
+        want_left=$((dx - 6 + 5)) want_top=$((dy - 404 + 423 - 20 - 219))
+        echo "$name: DD's letter at $dx,$dy; menu at $left,$top, over DD at $want_left,$want_top"
+        if [ "${4:-0}" -lt 200 ] || [ "$left" -ne "$want_left" ] || [ "$top" -ne "$want_top" ]; then
+            echo "FAIL: $name: the menu is not over DD"
+            failed=1
+        fi
+    fi
+    kill "$program"
+    wait "$program" 2>/dev/null
+    program=
+    sleep 1
+}
+menu_over_dd "native Wayland" -u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=wayland-menu-test "$1" -platform wayland
+menu_over_dd XWayland -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$xwayland" "$1"
+exit "$failed"
