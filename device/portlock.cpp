@@ -16,9 +16,9 @@
 namespace {
 
 // Group write is the port group's; others' write would let anyone replace the lock files.
-bool RootsDirectory(const struct stat& St)
+bool TrustedDirectory(const struct stat& St, uid_t Owner)
 {
-    return S_ISDIR(St.st_mode) && St.st_uid == 0 && (St.st_mode & S_IWOTH) == 0;
+    return S_ISDIR(St.st_mode) && St.st_uid == Owner && (St.st_mode & S_IWOTH) == 0;
 }
 
 // Root's own runs, from a build tree, where no package made it at boot: as the package makes
@@ -56,8 +56,8 @@ void ShareWithGroup(int Fd, const struct stat& DirSt, struct stat& St)
 
 bool GoodLockFile(const struct stat& St, const struct stat& DirSt)
 {
-    return S_ISREG(St.st_mode) && St.st_nlink == 1 && (St.st_uid == 0 || St.st_gid == DirSt.st_gid) &&
-           (St.st_mode & S_IWOTH) == 0;
+    return S_ISREG(St.st_mode) && St.st_nlink == 1 &&
+           (St.st_uid == DirSt.st_uid || St.st_gid == DirSt.st_gid) && (St.st_mode & S_IWOTH) == 0;
 }
 
 // The process holding the lock, or 0 when it went away meanwhile (or is out of sight).
@@ -72,7 +72,7 @@ pid_t HolderOf(int Fd)
 
 } // namespace
 
-TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir)
+TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir, uid_t Owner)
 {
     TPortLock L;
     const std::string Port = FormatPortAddress(Base);
@@ -86,9 +86,11 @@ TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir)
         return L;
     }
     const std::string Name = Port + ".lock", Path = Dir + "/" + Name;
-    if (!RootsDirectory(DirSt)) {
+    if (!TrustedDirectory(DirSt, Owner)) {
         ::close(DirFd);
-        L.FMessage = Start + EscapeName(Dir) + " is not a directory owned by root that others cannot write";
+        L.FMessage = Start + EscapeName(Dir) + " is not a directory owned by " +
+                     (Owner == 0 ? std::string("root") : "user " + std::to_string(Owner)) +
+                     " that others cannot write";
         return L;
     }
     L.FFd = ::openat(DirFd, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,

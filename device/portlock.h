@@ -20,7 +20,8 @@ public:
     // (Holder()), or failed (Message() says why). Dir must be a directory owned by root that
     // others cannot write, reached without following a link; a run by root makes it when it is
     // missing. The lock file must be a regular file of root or of the directory's group.
-    static TPortLock Take(std::uint16_t Base, const std::string& Dir = PortLockDir);
+    // Owner stands for root where a test without root works in a directory of its own.
+    static TPortLock Take(std::uint16_t Base, const std::string& Dir = PortLockDir, uid_t Owner = 0);
 
     TPortLock(TPortLock&& Other) noexcept;
     TPortLock& operator=(TPortLock&&) = delete;

@@ -12,6 +12,7 @@
 
 #include "base/portaddress.h"
 #include "device/portscan.h"
+#include "helperrefusal.h"
 #include "testsupport/childprocess.h"
 
 namespace {
@@ -36,12 +37,13 @@ TEST(CliPorts, EveryAddressWithTheReasonItCannotBeReached)
     const TRunResult R = Cli({"ports"});
     ASSERT_EQ(R.ExitStatus, 0) << R.Err;
     EXPECT_EQ(R.Err, "");
-    // The same scan the program makes. Every port was asked for at start, so the reason is the
-    // kernel's refusal, not a request the program left out.
+    // The same scan the program makes. Every port this user may take was asked for at start, so
+    // the reason is the kernel's refusal, not a request the program left out.
     std::string Expected;
     for (const TFoundPort& Port : FindPorts())
         Expected += FormatPortAddress(Port.Base) + "\t" + Port.Source +
-                    "\tnot reachable: " + std::strerror(Error) + "\n";
+                    "\tnot reachable: " + RefusalBeforeThePort(Port.Base).value_or(std::strerror(Error)) +
+                    "\n";
     EXPECT_EQ(R.Out, Expected);
     for (const char* Line : {"0x0278\tlegacy LPT2", "0x0378\tlegacy LPT1", "0x03BC\tlegacy MDA LPT"})
         EXPECT_NE(R.Out.find(Line), std::string::npos) << Line;

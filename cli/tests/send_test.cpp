@@ -28,6 +28,7 @@
 #include "cli/output.h"
 #include "device/framing.h"
 #include "device/portscan.h"
+#include "helperrefusal.h"
 #include "testsupport/bootsamples.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/images.h"
@@ -147,10 +148,20 @@ TEST(CliSend, RealPortWithoutPermissionNamesThePort)
     if (::ioperm(0x278, 3, 1) == 0 || errno != ENOSYS) GTEST_SKIP() << "I/O port permissions exist here";
     TScratchDir Dir;
     const std::string A = Dir.Write("a.v64", Pattern(10));
-    for (const auto& [Option, Shown] :
-         {std::pair{"--port=lpt1", "0x0378"}, {"--port=lpt2", "0x0278"}, {"--port=0xd010", "0xD010"}}) {
+    const struct {
+        const char* Option;
+        std::uint16_t Base;
+        const char* Shown;
+    } Cases[] = {
+        {"--port=lpt1", 0x378, "0x0378"}, {"--port=lpt2", 0x278, "0x0278"}, {"--port=0xd010", 0xD010, "0xD010"}};
+    for (const auto& [Option, Base, Shown] : Cases) {
         const TRunResult R = Cli({"send", Option, A});
         EXPECT_EQ(R.ExitStatus, 1);
+        // A user who is not root may be refused before the kernel is asked.
+        if (const std::optional<std::string> Refused = RefusalBeforeThePort(Base)) {
+            EXPECT_EQ(R.Err, *Refused + ".\n");
+            continue;
+        }
         EXPECT_EQ(R.Err.rfind(std::string("Cannot reach the printer port at ") + Shown + ": ", 0), 0u)
             << R.Err;
         EXPECT_EQ(R.Err.substr(R.Err.size() - 2), ".\n");
@@ -781,11 +792,16 @@ TEST(CliSend, ImageThatWillNotBootIsNamedAndSentAsItIs)
     EXPECT_EQ(Shown.ExitStatus, 0) << Shown.Out;
     EXPECT_EQ(Shown.Out.rfind(Warning + "\r\n\rwaiting for the unit at 0x0378", 0), 0u) << Shown.Out;
 
-    // To a real port too, before the printer port helper takes over.
+    // To a real port too, before the printer port helper takes over; a base this user may not
+    // name is refused before any file is read.
     const TRunResult Real = Cli({"send", "--port=0xC110", Wrong});
     EXPECT_EQ(Real.ExitStatus, 1);
-    EXPECT_EQ(Real.Err.rfind(Warning + "\n", 0), 0u) << Real.Err;
-    EXPECT_NE(Real.Err.find("printer port"), std::string::npos) << Real.Err;
+    if (const std::optional<std::string> Refused = PortRefusal(0xC110, ThisProcessPortPermission())) {
+        EXPECT_EQ(Real.Err, *Refused + ".\n");
+    } else {
+        EXPECT_EQ(Real.Err.rfind(Warning + "\n", 0), 0u) << Real.Err;
+        EXPECT_NE(Real.Err.find("printer port"), std::string::npos) << Real.Err;
+    }
 }
 
 // A path deeper than PATH_MAX, as the catalogue lists it, is sent whole.

@@ -35,7 +35,7 @@ void Hold(THolder& H, std::uint16_t Base, const std::string& Dir)
     ASSERT_EQ(::pipe(Release), 0);
     H.Pid = ::fork();
     if (H.Pid == 0) {
-        const TPortLock Lock = TPortLock::Take(Base, Dir);
+        const TPortLock Lock = TPortLock::Take(Base, Dir, ::geteuid());
         const char Said = Lock.State() == TPortLock::TState::Held ? 'y' : 'n';
         (void)!::write(Ready[1], &Said, 1);
         char Byte;
@@ -52,22 +52,24 @@ void Hold(THolder& H, std::uint16_t Base, const std::string& Dir)
     ASSERT_EQ(Said, 'y');
 }
 
+// In a scratch directory of whoever runs it, root or not.
 TEST(PortLock, ASecondDeliveryIsToldWhoHoldsThePortUntilItEnds)
 {
     TScratchDir Dir;
+    const uid_t Me = ::geteuid();
     {
         THolder First;
         Hold(First, 0x378, Dir.Path());
-        const TPortLock Second = TPortLock::Take(0x378, Dir.Path());
+        const TPortLock Second = TPortLock::Take(0x378, Dir.Path(), Me);
         EXPECT_EQ(Second.State(), TPortLock::TState::InUse);
         EXPECT_EQ(Second.Holder(), First.Pid);
         EXPECT_EQ(Second.Message(), "The printer port at 0x0378 is in use by another delivery (process " +
                                         std::to_string(First.Pid) + ")");
         // Another port is free meanwhile.
-        EXPECT_EQ(TPortLock::Take(0x278, Dir.Path()).State(), TPortLock::TState::Held);
+        EXPECT_EQ(TPortLock::Take(0x278, Dir.Path(), Me).State(), TPortLock::TState::Held);
     }
     // The first ended: the file it left is free, and stays the one lock file.
-    EXPECT_EQ(TPortLock::Take(0x378, Dir.Path()).State(), TPortLock::TState::Held);
+    EXPECT_EQ(TPortLock::Take(0x378, Dir.Path(), Me).State(), TPortLock::TState::Held);
     struct stat St {};
     ASSERT_EQ(::stat(Dir.File("0x0378.lock").c_str(), &St), 0);
     EXPECT_TRUE(S_ISREG(St.st_mode));
@@ -97,7 +99,9 @@ TEST(PortLock, APlaceOthersCouldPrepareIsRefused)
          },
          ": Not a directory"},
         {"the lock file is a link",
-         [](auto& D, auto& L) { (void)!::symlink(D.Write("target", "").c_str(), (L + "/0x0378.lock").c_str()); },
+         [](auto& D, auto& L) {
+             (void)!::symlink(D.Write("target", "").c_str(), (L + "/0x0378.lock").c_str());
+         },
          "/0x0378.lock: Too many levels of symbolic links"},
         {"the lock file has a second name",
          [](auto& D, auto& L) { (void)!::link(D.Write("other", "").c_str(), (L + "/0x0378.lock").c_str()); },
