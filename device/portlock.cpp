@@ -22,13 +22,14 @@ bool TrustedDirectory(const struct stat& St, uid_t Owner)
 }
 
 // Root's own runs, from a build tree, where no package made it at boot: as the package makes
-// it where the port's group exists, for root alone otherwise.
+// it where the port's group exists (sticky, so that no member removes another's lock and takes
+// the port beside it), for root alone otherwise.
 void MakeDirectory(const std::string& Dir)
 {
     const struct group* Group = ::getgrnam(PortGroup);
     if (::mkdir(Dir.c_str(), 0700) != 0) return;
     if (Group != nullptr && ::chown(Dir.c_str(), 0, Group->gr_gid) == 0)
-        ::chmod(Dir.c_str(), 0770);
+        ::chmod(Dir.c_str(), 01770);
     else
         ::chmod(Dir.c_str(), 0755);
 }

@@ -144,14 +144,14 @@ TEST(PortLock, APlaceOthersCouldPrepareIsRefused)
 }
 
 // A user outside the port's group can neither make a lock file in the directory the package
-// makes (root's, the group's, 0770) nor open one a member made.
+// makes (root's, the group's, 1770) nor open one a member made.
 TEST(PortLock, AUserOutsideTheGroupCannotMakeOrHoldIt)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     TScratchDir Dir;
     const std::string Locks = Dir.MakeDirectory("locks");
     ASSERT_EQ(::chown(Locks.c_str(), 0, 4242), 0);
-    ASSERT_EQ(::chmod(Locks.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(Locks.c_str(), 01770), 0);
     ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);
     const std::string Made = RunInChild([&] {
         const TPortLock L = TPortLock::Take(0x278, Locks);
@@ -185,7 +185,13 @@ TEST(PortLock, RootMakesAMissingDirectory)
     ASSERT_EQ(::lstat(Locks.c_str(), &St), 0);
     EXPECT_TRUE(S_ISDIR(St.st_mode));
     EXPECT_EQ(St.st_uid, 0u);
-    EXPECT_EQ(St.st_mode & 0002, 0u);
+    // With the group, members share it, and the sticky bit keeps each from removing another's
+    // lock to take the port beside it.
+    const struct group* Group = ::getgrnam(PortGroup);
+    EXPECT_EQ(St.st_mode & 07777, Group != nullptr ? 01770u : 0755u);
+    if (Group != nullptr) {
+        EXPECT_EQ(St.st_gid, Group->gr_gid);
+    }
 }
 
 } // namespace

@@ -61,13 +61,13 @@ answer true
 reconfigure
 expect "yes: helper" "root skarvello 754 cap_sys_rawio=p" "$(rights "$helper")"
 expect "yes: skarvello-cli" "root root 755 " "$(rights "$program")"
-expect "yes: lock directory" "root skarvello 770" "$(stat -c '%U %G %a' /run/skarvello 2>&1)"
+expect "yes: lock directory" "root skarvello 1770" "$(stat -c '%U %G %a' /run/skarvello 2>&1)"
 gid=$(getent group skarvello | cut -d: -f3)
 [ -n "$gid" ] && [ "$gid" -lt 1000 ] || fail "yes: skarvello is no system group (gid '$gid')"
 if command -v systemd-tmpfiles >/dev/null; then
   rm -rf /run/skarvello
   systemd-tmpfiles --create skarvello-cli.conf
-  expect "yes: lock directory at boot" "root skarvello 770" "$(stat -c '%U %G %a' /run/skarvello 2>&1)"
+  expect "yes: lock directory at boot" "root skarvello 1770" "$(stat -c '%U %G %a' /run/skarvello 2>&1)"
 fi
 runs --clear-groups && fail "yes: a user outside the group may run the helper"
 runs --groups=skarvello || fail "yes: a member may not run the helper"

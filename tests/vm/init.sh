@@ -39,7 +39,7 @@ main)
     # As the package leaves them: the lock directory made at boot, the helper root:skarvello
     # 0754 with its capability permitted only. A file capability set at image build time would
     # not survive cpio, so it is set here.
-    mkdir -p /run/skarvello && chown root:skarvello /run/skarvello && chmod 0770 /run/skarvello
+    mkdir -p /run/skarvello && chown root:skarvello /run/skarvello && chmod 1770 /run/skarvello
     run setcap sh -c 'mkdir -p /tmp/cap && cp /bin/skarvello-cli /bin/skarvello-port /bin/portprobe /tmp/cap/ &&
         chown root:skarvello /tmp/cap/skarvello-port && chmod 0754 /tmp/cap/skarvello-port &&
         setcap cap_sys_rawio+p /tmp/cap/skarvello-port cap_sys_rawio+p /tmp/cap/portprobe'
