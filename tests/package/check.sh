@@ -60,6 +60,19 @@ else
   fail "debconf-updatepo failed"
 fi
 
+# The package build runs the fast tests on a build daemon, which has only what Build-Depends
+# names: every tool the tests need but the virtual PC's and this test's own is there.
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$src/debian/control" | sed 's/^Build-Depends://' |
+  tr ',|' '\n\n' | sed -n 's/^ *\([a-z0-9][a-z0-9.+-]*\).*/\1/p')
+while read -r tool; do
+  case "$tool" in
+    qemu-system-x86 | busybox-static | cpio | git | lintian) continue ;;
+    libclang-rt-*-dev) tool=libclang-rt-dev ;;
+  esac
+  grep -qx -- "$tool" <<<"$build_depends" ||
+    fail "debian/control: Build-Depends lacks $tool <!nocheck>, which scripts/install-deps.sh --tests installs for the tests"
+done < <(comm -23 <("$src/scripts/install-deps.sh" --list --tests) <("$src/scripts/install-deps.sh" --list --package))
+
 if ! "$src/scripts/package.sh" "$work/out" >"$work/package.log" 2>&1; then
   tail -n 40 "$work/package.log" >&2
   echo "FAIL: scripts/package.sh (log: $work/package.log)" >&2
