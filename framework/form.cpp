@@ -79,6 +79,23 @@ TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     }();
     (void)Installed;
     if (!MainForm) MainForm = this;
+    if (!IsMainForm()) setEnabled(false);
+}
+
+// A secondary window's contents are switched off while it is hidden: an assistive tool's
+// action (a press, a toggle) reaches a control without any event the notify could drop, and
+// Qt's own controls refuse it only when switched off. Hidden, nothing of the look shows.
+void TForm::setVisible(bool Visible)
+{
+    if (Visible && !IsMainForm() && !isEnabled()) {
+        setEnabled(true);
+        if (FHiddenFocus && FHiddenFocus->window() == this) FHiddenFocus->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget::setVisible(Visible);
+    if (!Visible && !IsMainForm() && isEnabled()) {
+        FHiddenFocus = focusWidget();
+        setEnabled(false);
+    }
 }
 
 TForm::~TForm()

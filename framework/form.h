@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -56,12 +57,16 @@ protected:
     virtual void FormClose() {}
 
     bool event(QEvent* E) override;
+    void setVisible(bool Visible) override;
     void closeEvent(QCloseEvent* E) override;
     void keyPressEvent(QKeyEvent* E) override;
 
 private:
     bool FEnabled = true;
     std::function<void()> FEscape;
+    // Where the input was when a secondary window last hid; switching its contents off
+    // forgets it.
+    QPointer<QWidget> FHiddenFocus;
     // The activate handler has run since the window last lost the input.
     bool FActivationHandled = false;
     // Set by ReportOpens until the window's next activation: the desktop's word of the box

@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <climits>
@@ -27,6 +28,7 @@
 #include "controls/browse.h"
 #include "forms/about.h"
 #include "framework/application.h"
+#include "framework/longwork.h"
 #include "forms/delivery.h"
 #include "forms/menu.h"
 #include "forms/prefs.h"
@@ -932,6 +934,7 @@ private slots:
 
     void RememberLastDirectorySwitchesTheDirectoryControls()
     {
+        ShowPrefs(FPrefs->TabSheet1);
         // Each toggle must land on exactly one of the two looks.
         for (int Toggle = 0; Toggle < 3; ++Toggle) {
             FPrefs->CheckBox1->click();
@@ -1517,6 +1520,77 @@ private slots:
         QVERIFY(WaitActive(FPrefs));
         QVERIFY(FPrefs->Bevel1->isHidden());
         FPrefs->Close();
+    }
+
+    // A screen reader's actions reach a control with no event the window could drop: a hidden
+    // window's switches must not move, nor its links open, idle or while a delivery runs.
+    void HiddenWindowsTakeNoActionFromAScreenReader()
+    {
+        int Closes = 0;
+        connect(FAbout->Label3, &THighlightLabel::Click, this, [&Closes] { ++Closes; });
+        const auto Do = [](QWidget* W, const QString& Action) {
+            QAccessibleInterface* I = QAccessible::queryAccessibleInterface(W);
+            QVERIFY(I && I->actionInterface());
+            I->actionInterface()->doAction(Action);
+            QCoreApplication::processEvents();
+        };
+        const QString Toggle = QAccessibleActionInterface::toggleAction();
+        const struct {
+            const char* Name;
+            QWidget* Control;
+            QString Action;
+        } Cases[] = {
+            {"Preferences' second port", FPrefs->RadioButton2, Toggle},
+            {"Preferences' byte order", FPrefs->CheckBox2, Toggle},
+            {"About's web page", FAbout->Label1, "activate"},
+            {"About's mail address", FAbout->Label2, "activate"},
+            {"Close About", FAbout->Label3, QAccessibleActionInterface::pressAction()},
+        };
+        // Opened and closed once, as well as never shown.
+        for (bool ShownBefore : {false, true}) {
+            if (ShownBefore) {
+                ShowPrefs(FPrefs->TabSheet3);
+                FPrefs->Close();
+                FMain->Disable();
+                FAbout->Show();
+                QVERIFY(WaitActive(FAbout));
+                FAbout->Close();
+                QVERIFY(FMain->Enabled());
+            }
+            for (bool Delivering : {false, true}) {
+                std::optional<TLongWork> Work;
+                if (Delivering) Work.emplace();
+                for (const auto& C : Cases) {
+                    Do(C.Control, C.Action);
+                    QVERIFY2(!FPrefs->RadioButton2->isChecked() && !FPrefs->CheckBox2->isChecked() &&
+                                 Opened.isEmpty() && Closes == 0,
+                             C.Name);
+                }
+                Work.reset();
+                QCoreApplication::processEvents();
+                QVERIFY(Opened.isEmpty() && Closes == 0);
+            }
+        }
+        QVERIFY(!OpenSettings()->contains("PrinterPort"));
+        QVERIFY(!OpenSettings()->contains("ConvertToUnitOrder"));
+
+        // Shown, the same actions work, and each control looks as it did.
+        ShowPrefs(FPrefs->TabSheet3);
+        QVERIFY(!FPrefs->ComboBox1->isEnabled());
+        Do(FPrefs->RadioButton2, Toggle);
+        QVERIFY(FPrefs->RadioButton2->isChecked());
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT2"));
+        Do(FPrefs->CheckBox2, Toggle);
+        QVERIFY(FPrefs->CheckBox2->isChecked());
+        FPrefs->Close();
+        FMain->Disable();
+        FAbout->Show();
+        QVERIFY(WaitActive(FAbout));
+        QCOMPARE(FAbout->focusWidget(), FAbout->Label3);
+        Do(FAbout->Label1, "activate");
+        QCOMPARE(Opened.size(), 1);
+        Do(FAbout->Label3, QAccessibleActionInterface::pressAction());
+        QVERIFY(FAbout->isHidden());
     }
 
     void LinksChangeColourAndOpenTheirOwnText()
