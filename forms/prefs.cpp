@@ -2,11 +2,13 @@
 #include "prefs.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTabBar>
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -172,6 +174,30 @@ void TFPrefs::MakePrinterPage()
     Ports->addButton(RadioButton2);
     Ports->addButton(RadioButton3);
     RadioButton1->setChecked(true);
+    for (QRadioButton* B : {RadioButton1, RadioButton2, RadioButton3}) B->installEventFilter(this);
+}
+
+// The arrows walk the ports in their order, first, second, other, as the classic toolkit's
+// group does; Qt's own walk goes by position, from the first port down to "Other port:".
+bool TFPrefs::eventFilter(QObject* Watched, QEvent* E)
+{
+    if (E->type() != QEvent::KeyPress) return TForm::eventFilter(Watched, E);
+    const auto* Key = static_cast<QKeyEvent*>(E);
+    if (Key->modifiers() & ~Qt::KeypadModifier) return TForm::eventFilter(Watched, E);
+    int Step = 0;
+    if (Key->key() == Qt::Key_Down || Key->key() == Qt::Key_Right) Step = 1;
+    if (Key->key() == Qt::Key_Up || Key->key() == Qt::Key_Left) Step = -1;
+    if (Step == 0) return TForm::eventFilter(Watched, E);
+    QRadioButton* const Order[] = {RadioButton1, RadioButton2, RadioButton3};
+    auto* From = static_cast<QRadioButton*>(Watched);
+    const int At = int(std::find(std::begin(Order), std::end(Order), From) - std::begin(Order));
+    const int To = At + Step;
+    if (To < 0 || To >= int(std::size(Order))) return true;
+    QRadioButton* Next = Order[To];
+    // As Qt's walk does: the choice follows the focus only from the chosen port.
+    if (From->isChecked()) Next->click();
+    Next->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 // The sunken blocks along the bottom and "Close Prefs"; every surface hides the highlight.

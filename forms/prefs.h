@@ -99,6 +99,7 @@ private:
     void ShowStoredChoices(const TStoredPrefs& Stored);
     std::string FStartDirectory;
     void showEvent(QShowEvent* E) override;
+    bool eventFilter(QObject* Watched, QEvent* E) override;
     void FillLists();
     // The chosen port to the settings. An address that names no port is refused
     // with an error when Report is set (the user finished typing), and left alone otherwise.

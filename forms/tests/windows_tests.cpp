@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -1010,6 +1012,47 @@ private slots:
         QCOMPARE(Reports, QStringList{ApplicationTitle() +
                                       "|Error waiting for port response.\nNo printer port answers at 0x0278; "
                                       "choose another in Preferences, Printer Options."});
+    }
+
+    // The arrows walk the ports in their order, not by where they sit: LPT2 lies right of
+    // LPT1, "Other port:" below it.
+    void TheArrowsWalkThePortsInTheirOrder()
+    {
+        ShowPrefs(FPrefs->TabSheet3);
+        QRadioButton* const One = FPrefs->RadioButton1;
+        QRadioButton* const Two = FPrefs->RadioButton2;
+        QRadioButton* const Other = FPrefs->RadioButton3;
+        const struct {
+            QRadioButton *Chosen, *From;
+            Qt::Key Key;
+            QRadioButton *Focus, *ChosenAfter;
+        } Cases[] = {
+            {One, One, Qt::Key_Down, Two, Two},
+            {Two, Two, Qt::Key_Down, Other, Other},
+            {Other, Other, Qt::Key_Up, Two, Two},
+            {Two, Two, Qt::Key_Up, One, One},
+            {One, One, Qt::Key_Right, Two, Two},
+            {Other, Other, Qt::Key_Left, Two, Two},
+            // The ends stay.
+            {One, One, Qt::Key_Up, One, One},
+            {Other, Other, Qt::Key_Down, Other, Other},
+            // From a port that is not the chosen one only the focus moves.
+            {One, Two, Qt::Key_Down, Other, One},
+        };
+        for (const auto& C : Cases) {
+            C.Chosen->setChecked(true);
+            C.From->setFocus(Qt::TabFocusReason);
+            PressKey(FPrefs, C.Key);
+            const QString Name = C.From->text() + ", " + QKeySequence(C.Key).toString();
+            QVERIFY2(FPrefs->focusWidget() == C.Focus, qPrintable(Name));
+            QVERIFY2(C.ChosenAfter->isChecked(), qPrintable(Name));
+        }
+        QVERIFY2(Reports.isEmpty(), qPrintable(Reports.join('\n')));
+        // The port the arrow chose is the one kept.
+        One->setChecked(true);
+        One->setFocus(Qt::TabFocusReason);
+        PressKey(FPrefs, Qt::Key_Down);
+        QCOMPARE(OpenSettings()->value("PrinterPort").toString(), QString("LPT2"));
     }
 
     void AnotherPortDeliversAndIsKept_data()
