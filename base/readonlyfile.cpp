@@ -20,13 +20,45 @@ constexpr int Flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 [[noreturn]] void Raise(int Code) { throw EInOutError(Code, std::strerror(Code)); }
 
-int OpenAt(int DirFd, const char* Name)
+int OpenAt(int DirFd, const char* Name, int With = Flags)
 {
     for (;;) {
-        const int Fd = ::openat(DirFd, Name, Flags);
+        const int Fd = ::openat(DirFd, Name, With);
         if (Fd >= 0) return Fd;
         if (errno != EINTR) Raise(errno);
     }
+}
+
+// O_PATH resolves the name to its file without opening it; the file is then opened through
+// /proc's link to that very file, so no link swapped in meanwhile is followed. Without /proc,
+// the name is opened again and must still be the same file.
+int OpenRegularAt(int DirFd, const char* Name)
+{
+    const int Found = OpenAt(DirFd, Name, O_PATH | O_CLOEXEC);
+    struct stat St {};
+    if (::fstat(Found, &St) != 0 || !S_ISREG(St.st_mode)) {
+        const int Code = errno;
+        ::close(Found);
+        if (S_ISREG(St.st_mode) || St.st_mode == 0) Raise(Code);
+        if (S_ISDIR(St.st_mode)) Raise(EISDIR);
+        throw EInOutError(EINVAL, "not a regular file");
+    }
+    int Fd = -1;
+    try {
+        Fd = OpenAt(AT_FDCWD, ("/proc/self/fd/" + std::to_string(Found)).c_str());
+    } catch (const EInOutError& E) {
+        if (E.ErrorCode != ENOENT) {
+            ::close(Found);
+            throw;
+        }
+    }
+    ::close(Found);
+    if (Fd >= 0) return Fd;
+    Fd = OpenAt(DirFd, Name);
+    struct stat Now {};
+    if (::fstat(Fd, &Now) == 0 && Now.st_dev == St.st_dev && Now.st_ino == St.st_ino) return Fd;
+    ::close(Fd);
+    throw EInOutError(EAGAIN, "it was replaced while being opened");
 }
 
 } // namespace
@@ -53,14 +85,14 @@ int OpenDirectoryPath(const std::string& Path)
 
 namespace {
 
-int OpenPath(const std::string& Path)
+int OpenPath(const std::string& Path, int (*Open)(int, const char*))
 {
     const std::size_t Slash = Path.rfind('/');
     if (Path.size() < PATH_MAX || Slash == std::string::npos || Slash + 1 == Path.size())
-        return OpenAt(AT_FDCWD, Path.c_str());
+        return Open(AT_FDCWD, Path.c_str());
     const int Directory = OpenDirectoryPath(Path.substr(0, Slash + 1));
     try {
-        const int Fd = OpenAt(Directory, Path.c_str() + Slash + 1);
+        const int Fd = Open(Directory, Path.c_str() + Slash + 1);
         ::close(Directory);
         return Fd;
     } catch (...) {
@@ -71,7 +103,15 @@ int OpenPath(const std::string& Path)
 
 } // namespace
 
-TReadOnlyFile::TReadOnlyFile(const std::string& Path) : FFd(OpenPath(Path)) {}
+TReadOnlyFile::TReadOnlyFile(const std::string& Path)
+    : FFd(OpenPath(Path, [](int DirFd, const char* Name) { return OpenAt(DirFd, Name); }))
+{
+}
+
+TReadOnlyFile TReadOnlyFile::Regular(const std::string& Path)
+{
+    return TReadOnlyFile(OpenPath(Path, OpenRegularAt));
+}
 
 TReadOnlyFile::TReadOnlyFile(int DirFd, const std::string& Name) : FFd(OpenAt(DirFd, Name.c_str())) {}
 

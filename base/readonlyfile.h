@@ -20,6 +20,10 @@ public:
     // Name relative to the open directory DirFd (or AT_FDCWD), whatever that directory is now
     // called and however long its full path is.
     TReadOnlyFile(int DirFd, const std::string& Name);
+    // Path only when it leads to a regular file; anything else is refused without being opened,
+    // so a link planted in someone's directory cannot make this process open a device whose open
+    // alone acts (a watchdog, a tape that rewinds). Raises EInOutError ("not a regular file").
+    static TReadOnlyFile Regular(const std::string& Path);
     ~TReadOnlyFile();
     TReadOnlyFile(const TReadOnlyFile&) = delete;
     TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
@@ -32,5 +36,6 @@ public:
     void Close();
 
 private:
+    explicit TReadOnlyFile(int Fd) : FFd(Fd) {}
     int FFd = -1;
 };

@@ -80,7 +80,7 @@ EFOpenError OpenError(const std::string& Entry, const std::string& Reason)
 TReadOnlyFile OpenEntry(const std::string& Entry)
 {
     try {
-        return TReadOnlyFile(Entry);
+        return TReadOnlyFile::Regular(Entry);
     } catch (const EInOutError& E) {
         throw OpenError(Entry, E.what());
     }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,51 @@ TEST(ReadOnlyFile, PathLongerThanTheSystemTakes)
     EXPECT_EQ(ErrorOf([&] { TReadOnlyFile F(Deep.Path + "/missing.v64"); }), ENOENT);
     EXPECT_EQ(ErrorOf([&] { TReadOnlyFile F(Deep.Path + "/deep.v64/inside"); }), ENOTDIR);
     EXPECT_EQ(OpenDescriptors(), Before);
+}
+
+} // namespace
+
+namespace {
+
+// Whether opening through Link opened the FIFO it leads to, as inotify sees opens.
+bool OpensTheFifo(const std::function<void(const std::string&)>& Open)
+{
+    TScratchDir Dir;
+    const std::string Fifo = Dir.File("fifo"), Link = Dir.File("game.v64");
+    EXPECT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    EXPECT_EQ(::symlink(Fifo.c_str(), Link.c_str()), 0);
+    const int Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(Watch, Fifo.c_str(), IN_OPEN), 0);
+    Open(Link);
+    alignas(inotify_event) char Events[256];
+    const bool Opened = ::read(Watch, Events, sizeof Events) > 0;
+    ::close(Watch);
+    return Opened;
+}
+
+// A link planted among someone's images must not make a delivery open a device whose open
+// alone acts; a link to a regular file still reads as that file.
+TEST(ReadOnlyFile, RegularOnlyOpensNothingElse)
+{
+    EXPECT_TRUE(OpensTheFifo([](const std::string& Link) { TReadOnlyFile F(Link); }));
+    std::string Refusal;
+    EXPECT_FALSE(OpensTheFifo([&](const std::string& Link) {
+        try {
+            TReadOnlyFile::Regular(Link);
+        } catch (const EInOutError& E) {
+            Refusal = E.what();
+        }
+    }));
+    EXPECT_EQ(Refusal, "not a regular file");
+
+    TScratchDir Dir;
+    const std::string Link = Dir.File("game.v64");
+    ASSERT_EQ(::symlink(Dir.Write("data", "abc").c_str(), Link.c_str()), 0);
+    TReadOnlyFile File = TReadOnlyFile::Regular(Link);
+    char Read[4] = {};
+    EXPECT_EQ(::pread(File.Fd(), Read, sizeof Read, 0), 3);
+    EXPECT_STREQ(Read, "abc");
+    EXPECT_EQ(ErrorOf([&] { TReadOnlyFile::Regular(Dir.File("missing")); }), ENOENT);
 }
 
 } // namespace
