@@ -284,6 +284,9 @@ void TFMain::Refresh()
 
 void TFMain::SpeedButton1Click()
 {
+    // A click the window's input guard never saw, a screen reader's press, would open the menu
+    // over Preferences or About, or in the middle of a delivery.
+    if (!Enabled() || TLongWork::Active()) return;
     if (FMenu) FMenu->Show();
 }
 

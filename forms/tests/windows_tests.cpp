@@ -1636,6 +1636,33 @@ private slots:
         QVERIFY(FAbout->isHidden());
     }
 
+    // DD's press from a screen reader opens the menu only while the main window takes input.
+    void ScreenReadersOpenTheMenuOnlyWhileTheMainWindowTakesInput()
+    {
+        std::optional<TLongWork> Work;
+        const struct {
+            const char* Name;
+            std::function<void()> Set, Reset;
+            bool Opens;
+        } Cases[] = {
+            {"Preferences in front", [] { FMain->Disable(); }, [] { FMain->Enable(); }, false},
+            {"a delivery running", [&] { Work.emplace(); }, [&] { Work.reset(); }, false},
+            {"the window taking input", [] {}, [] {}, true},
+        };
+        for (const auto& C : Cases) {
+            C.Set();
+            QAccessible::queryAccessibleInterface(FMain->SpeedButton1)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            // Qt's press is an animated click, which lands a moment later.
+            QTest::qWait(300);
+            const bool Opened = FMenu->isVisible();
+            C.Reset();
+            QVERIFY2(Opened == C.Opens, C.Name);
+        }
+        FMenu->Close();
+    }
+
     void LinksChangeColourAndOpenTheirOwnText()
     {
         const QColor Blue(0, 0, 255), Red(255, 0, 0);
