@@ -964,7 +964,9 @@ TEST(CliSend, ImageChangedDuringADelivery)
         ASSERT_EQ(::stat(Path.c_str(), &Before), 0);
         std::vector<std::uint8_t> Bytes = Old;
         for (const off_t Offset : At) std::copy(Sixteen.begin(), Sixteen.end(), Bytes.begin() + Offset);
-        std::ofstream(Path, std::ios::binary | std::ios::trunc)
+        // Over the old bytes, never shorter meanwhile: a read that met the file cut short would end
+        // the delivery for that instead, as it rightly does, whenever the machine is slow.
+        std::ofstream(Path, std::ios::binary | std::ios::in | std::ios::out)
             .write(Text(Bytes).data(), std::streamsize(Bytes.size()));
         const timespec Times[2] = {Before.st_atim, Before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0);
