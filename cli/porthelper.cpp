@@ -21,6 +21,10 @@ std::string WhoMayRun(const std::string& Path)
     const struct group* Group = ::stat(Path.c_str(), &St) == 0 ? ::getgrgid(St.st_gid) : nullptr;
     if (Group == nullptr || (St.st_mode & S_IXOTH) != 0 || (St.st_mode & S_IXGRP) == 0)
         return "; only the users an administrator allows may use the printer port";
+    // Joining group root would give far more than the port: the group is to be set instead.
+    if (St.st_gid == 0)
+        return "; the helper's file lets only root and group root run it (an administrator sets its group "
+               "instead: dpkg-statoverride, or the package's question with dpkg-reconfigure skarvello-cli)";
     const std::string Name = EscapeName(Group->gr_name);
     return "; only members of the group " + Name +
            " may use the printer port (an administrator adds a user with: sudo usermod -aG " + Name +

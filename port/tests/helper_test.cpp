@@ -39,8 +39,8 @@ TEST(PortHelper, OneThatCannotBeRunIsNamedWithTheReason)
     } Cases[] = {
         {Alone + "/skarvello-cli", SKARVELLO_PORT_INSTALLED, "No such file or directory"},
         {Kept + "/skarvello-cli", Kept + "/skarvello-port",
-         "Permission denied; only members of the group root may use the printer port (an administrator adds "
-         "a user with: sudo usermod -aG root USER, who then logs in again)"},
+         "Permission denied; the helper's file lets only root and group root run it (an administrator sets "
+         "its group instead: dpkg-statoverride, or the package's question with dpkg-reconfigure skarvello-cli)"},
     };
     for (const auto& C : Cases) {
         if (C.Helper == SKARVELLO_PORT_INSTALLED && ::access(C.Helper.c_str(), F_OK) == 0) continue;
