@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+
+#include "base/escape.h"
 
 std::optional<std::string> ChangedIdentityRefusal()
 {
@@ -36,12 +40,20 @@ std::optional<std::string> NamespaceRefusal(const std::string& UidMapFile)
 {
     std::string Text;
     const int Fd = ::open(UidMapFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t N = -1;
     if (Fd >= 0) {
         char Buf[512];
-        for (ssize_t N; Text.size() < 4096 && (N = ::read(Fd, Buf, sizeof Buf)) > 0;)
+        while (Text.size() < 4096 && (N = ::read(Fd, Buf, sizeof Buf)) > 0)
             Text.append(Buf, static_cast<std::size_t>(N));
-        ::close(Fd);
     }
+    // Without /proc (a chroot, a bare container) the namespace cannot be told: refuse, saying so.
+    if (Fd < 0 || N < 0) {
+        const int Error = errno;
+        if (Fd >= 0) ::close(Fd);
+        return "skarvello-port cannot read " + EscapeName(UidMapFile) + " to tell its user namespace: " +
+               std::strerror(Error) + "; refusing to run";
+    }
+    ::close(Fd);
     if (MapsWholeRange(Text)) return std::nullopt;
     return "skarvello-port refuses to run in a user namespace other than the machine's own: there a user "
            "id, root's included, is not the user it is outside, and the kernel grants no I/O port to such a "

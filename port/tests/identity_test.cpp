@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "port/identity.h"
 #include "testsupport/childprocess.h"
+#include "testsupport/scratchdir.h"
 
 namespace {
 
@@ -30,6 +32,33 @@ TEST(Identity, OnlyTheWholeRangeMappedToItselfIsTheMachinesNamespace)
         {"0 0 4294967295 junk\n", false},
     };
     for (const auto& C : Cases) EXPECT_EQ(MapsWholeRange(C.Map), C.Whole) << '"' << C.Map << '"';
+}
+
+// The map as read decides; one that cannot be read (no /proc) is refused for that reason, not
+// blamed on a namespace the helper could not see.
+TEST(Identity, TheMapIsReadOrTheReasonItCannotBeIsGiven)
+{
+    TScratchDir Dir;
+    const std::string Missing = Dir.File("missing");
+    const struct {
+        std::string File;
+        std::optional<std::string> Says; // start of the refusal
+    } Cases[] = {
+        {Dir.Write("whole", "         0          0 4294967295\n"), std::nullopt},
+        {Dir.Write("part", "         0       1000          1\n"),
+         "skarvello-port refuses to run in a user namespace other than the machine's own"},
+        {Missing, "skarvello-port cannot read " + Missing +
+                      " to tell its user namespace: No such file or directory; refusing to run"},
+        {Dir.Path(), "skarvello-port cannot read " + Dir.Path() +
+                         " to tell its user namespace: Is a directory; refusing to run"},
+    };
+    for (const auto& C : Cases) {
+        const std::optional<std::string> Refused = NamespaceRefusal(C.File);
+        ASSERT_EQ(Refused.has_value(), C.Says.has_value()) << C.File << Refused.value_or("");
+        if (C.Says) {
+            EXPECT_EQ(Refused->rfind(*C.Says, 0), 0u) << *Refused;
+        }
+    }
 }
 
 // The helper itself, started as a set-user-ID or set-group-ID copy would be (setpriv changes
