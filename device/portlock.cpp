@@ -61,23 +61,52 @@ bool GoodLockFile(const struct stat& St, const struct stat& DirSt)
            (St.st_uid == DirSt.st_uid || St.st_gid == DirSt.st_gid) && (St.st_mode & S_IWOTH) == 0;
 }
 
+// Why the lock file cannot serve, to follow its path; nothing when it can.
+const char* LockFileProblem(const struct stat& St, const struct stat& DirSt)
+{
+    if (S_ISREG(St.st_mode) && St.st_nlink != 1) return " has more than one name; an administrator may remove it";
+    if (!GoodLockFile(St, DirSt))
+        return " is not a regular file of root or of the directory's group; an administrator may remove it";
+    return nullptr;
+}
+
+// Both lock byte 0, so each excludes the other; a probe's lock reaches one byte further, which
+// tells a holder's purpose without reading anything of its process.
+off_t LockLength(TPortLock::TPurpose Purpose)
+{
+    return Purpose == TPortLock::TPurpose::Probe ? 2 : 1;
+}
+
 // The process holding the lock, or 0 when it went away meanwhile (or is out of sight).
-pid_t HolderOf(int Fd)
+pid_t HolderOf(int Fd, TPortLock::TPurpose& Purpose)
 {
     struct flock Lock {};
     Lock.l_type = F_WRLCK;
     Lock.l_whence = SEEK_SET;
+    Lock.l_len = 1;
     if (::fcntl(Fd, F_GETLK, &Lock) != 0 || Lock.l_type == F_UNLCK) return 0;
+    Purpose = Lock.l_start == 0 && Lock.l_len == LockLength(TPortLock::TPurpose::Probe)
+                  ? TPortLock::TPurpose::Probe
+                  : TPortLock::TPurpose::Delivery;
     return Lock.l_pid;
+}
+
+std::string InUseMessage(const std::string& Port, pid_t Holder, TPortLock::TPurpose Purpose)
+{
+    return "The printer port at " + Port +
+           (Purpose == TPortLock::TPurpose::Probe ? " is being probed by another run of skarvello-cli ports"
+                                                  : " is in use by another delivery") +
+           " (process " + (Holder != 0 ? std::to_string(Holder) : std::string("unknown")) + ")";
 }
 
 } // namespace
 
-TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir, uid_t Owner)
+TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir, uid_t Owner, TPurpose Purpose)
 {
     TPortLock L;
     const std::string Port = FormatPortAddress(Base);
-    const std::string Start = "Cannot lock the printer port at " + Port + " for the delivery: ";
+    const std::string Start = "Cannot lock the printer port at " + Port +
+                              (Purpose == TPurpose::Probe ? " for the probe: " : " for the delivery: ");
     const int DirFd = OpenDirectory(Dir);
     struct stat DirSt {};
     if (DirFd < 0 || ::fstat(DirFd, &DirSt) != 0) {
@@ -103,20 +132,19 @@ TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir, uid_t Owne
         L.FMessage = Start + EscapeName(Path) + ": " + std::strerror(L.FFd < 0 ? OpenError : errno);
         return L;
     }
-    // Only the file's one name: through a hard link a member made (where links are not protected),
-    // root's run would hand the group one of root's files elsewhere.
+    // Through a member's hard link (links unprotected), root's run would share one of root's files.
     if (S_ISREG(St.st_mode) && St.st_nlink == 1) ShareWithGroup(L.FFd, DirSt, St);
-    if (!GoodLockFile(St, DirSt)) {
-        L.FMessage =
-            Start + EscapeName(Path) +
-            " is not a regular file of root or of the directory's group; an administrator may remove it";
+    if (const char* Problem = LockFileProblem(St, DirSt)) {
+        L.FMessage = Start + EscapeName(Path) + Problem;
         return L;
     }
     // A holder that ends between the two calls leaves the lock free: try again.
+    TPurpose HolderPurpose = TPurpose::Delivery;
     for (int Try = 0; Try < 3; ++Try) {
         struct flock Lock {};
         Lock.l_type = F_WRLCK;
         Lock.l_whence = SEEK_SET;
+        Lock.l_len = LockLength(Purpose);
         if (::fcntl(L.FFd, F_SETLK, &Lock) == 0) {
             L.FState = TState::Held;
             return L;
@@ -125,12 +153,11 @@ TPortLock TPortLock::Take(std::uint16_t Base, const std::string& Dir, uid_t Owne
             L.FMessage = Start + EscapeName(Path) + ": " + std::strerror(errno);
             return L;
         }
-        L.FHolder = HolderOf(L.FFd);
+        L.FHolder = HolderOf(L.FFd, HolderPurpose);
         if (L.FHolder != 0) break;
     }
     L.FState = TState::InUse;
-    L.FMessage = "The printer port at " + Port + " is in use by another delivery (process " +
-                 (L.FHolder != 0 ? std::to_string(L.FHolder) : std::string("unknown")) + ")";
+    L.FMessage = InUseMessage(Port, L.FHolder, HolderPurpose);
     return L;
 }
 

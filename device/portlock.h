@@ -15,13 +15,16 @@ inline constexpr const char* PortGroup = "skarvello";
 class TPortLock {
 public:
     enum class TState { Held, InUse, Failed };
+    // What the lock is taken for: it names the holder to whoever finds the port in use.
+    enum class TPurpose { Delivery, Probe };
 
     // The lock of the port at Base, taken without waiting: held, in use by another process
     // (Holder()), or failed (Message() says why). Dir must be a directory owned by root that
     // others cannot write, reached without following a link; a run by root makes it when it is
     // missing. The lock file must be a regular file of root or of the directory's group.
     // Owner stands for root where a test without root works in a directory of its own.
-    static TPortLock Take(std::uint16_t Base, const std::string& Dir = PortLockDir, uid_t Owner = 0);
+    static TPortLock Take(std::uint16_t Base, const std::string& Dir = PortLockDir, uid_t Owner = 0,
+                          TPurpose Purpose = TPurpose::Delivery);
 
     TPortLock(TPortLock&& Other) noexcept;
     TPortLock& operator=(TPortLock&&) = delete;

@@ -42,7 +42,7 @@ int RunPortList(TPortAccess& Access)
             L.State = "not reachable: " + *Refused;
         } else {
             // Without waiting: a probe's writes would go between a delivery's data and its strobe.
-            TPortLock Lock = TPortLock::Take(L.Port.Base);
+            TPortLock Lock = TPortLock::Take(L.Port.Base, PortLockDir, 0, TPortLock::TPurpose::Probe);
             if (Lock.State() == TPortLock::TState::InUse)
                 L.State = "in use";
             else if (Lock.State() == TPortLock::TState::Failed)

@@ -28,14 +28,15 @@ struct THolder {
     }
 };
 
-void Hold(THolder& H, std::uint16_t Base, const std::string& Dir)
+void Hold(THolder& H, std::uint16_t Base, const std::string& Dir,
+          TPortLock::TPurpose Purpose = TPortLock::TPurpose::Delivery)
 {
     int Ready[2], Release[2];
     ASSERT_EQ(::pipe(Ready), 0);
     ASSERT_EQ(::pipe(Release), 0);
     H.Pid = ::fork();
     if (H.Pid == 0) {
-        const TPortLock Lock = TPortLock::Take(Base, Dir, ::geteuid());
+        const TPortLock Lock = TPortLock::Take(Base, Dir, ::geteuid(), Purpose);
         const char Said = Lock.State() == TPortLock::TState::Held ? 'y' : 'n';
         (void)!::write(Ready[1], &Said, 1);
         char Byte;
@@ -52,28 +53,64 @@ void Hold(THolder& H, std::uint16_t Base, const std::string& Dir)
     ASSERT_EQ(Said, 'y');
 }
 
-// In a scratch directory of whoever runs it, root or not.
-TEST(PortLock, ASecondDeliveryIsToldWhoHoldsThePortUntilItEnds)
+// In a scratch directory of whoever runs it, root or not. Whichever holds the port, a delivery
+// or the brief probe of the list, excludes the other and is named as what it is.
+TEST(PortLock, ASecondTakerIsToldWhoHoldsThePortUntilItEnds)
+{
+    using P = TPortLock::TPurpose;
+    const struct {
+        P First, Second;
+        const char* Says; // before " (process N)"
+    } Cases[] = {
+        {P::Delivery, P::Delivery, "The printer port at 0x0378 is in use by another delivery"},
+        {P::Delivery, P::Probe, "The printer port at 0x0378 is in use by another delivery"},
+        {P::Probe, P::Delivery, "The printer port at 0x0378 is being probed by another run of skarvello-cli ports"},
+        {P::Probe, P::Probe, "The printer port at 0x0378 is being probed by another run of skarvello-cli ports"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Says);
+        TScratchDir Dir;
+        {
+            THolder First;
+            Hold(First, 0x378, Dir.Path(), C.First);
+            const TPortLock Second = TPortLock::Take(0x378, Dir.Path(), ::geteuid(), C.Second);
+            EXPECT_EQ(Second.State(), TPortLock::TState::InUse);
+            EXPECT_EQ(Second.Holder(), First.Pid);
+            EXPECT_EQ(Second.Message(), C.Says + std::string(" (process ") + std::to_string(First.Pid) + ")");
+            // Another port is free meanwhile.
+            EXPECT_EQ(TPortLock::Take(0x278, Dir.Path(), ::geteuid(), C.Second).State(),
+                      TPortLock::TState::Held);
+        }
+        // The first ended: the file it left is free, and stays the one lock file.
+        EXPECT_EQ(TPortLock::Take(0x378, Dir.Path(), ::geteuid(), C.Second).State(), TPortLock::TState::Held);
+        struct stat St {};
+        ASSERT_EQ(::stat(Dir.File("0x0378.lock").c_str(), &St), 0);
+        EXPECT_TRUE(S_ISREG(St.st_mode));
+        EXPECT_EQ(St.st_mode & 0777, 0660u);
+    }
+}
+
+// A lock over the whole file, as an earlier version took it, still excludes both, and is taken
+// for a delivery's.
+TEST(PortLock, AWholeFileLockStillHoldsThePort)
 {
     TScratchDir Dir;
-    const uid_t Me = ::geteuid();
-    {
-        THolder First;
-        Hold(First, 0x378, Dir.Path());
-        const TPortLock Second = TPortLock::Take(0x378, Dir.Path(), Me);
-        EXPECT_EQ(Second.State(), TPortLock::TState::InUse);
-        EXPECT_EQ(Second.Holder(), First.Pid);
-        EXPECT_EQ(Second.Message(), "The printer port at 0x0378 is in use by another delivery (process " +
-                                        std::to_string(First.Pid) + ")");
-        // Another port is free meanwhile.
-        EXPECT_EQ(TPortLock::Take(0x278, Dir.Path(), Me).State(), TPortLock::TState::Held);
-    }
-    // The first ended: the file it left is free, and stays the one lock file.
-    EXPECT_EQ(TPortLock::Take(0x378, Dir.Path(), Me).State(), TPortLock::TState::Held);
-    struct stat St {};
-    ASSERT_EQ(::stat(Dir.File("0x0378.lock").c_str(), &St), 0);
-    EXPECT_TRUE(S_ISREG(St.st_mode));
-    EXPECT_EQ(St.st_mode & 0777, 0660u);
+    const int Fd = ::open(Dir.File("0x0378.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    ASSERT_GE(Fd, 0);
+    struct flock Lock {};
+    Lock.l_type = F_WRLCK;
+    Lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(Fd, F_SETLK, &Lock), 0);
+    const std::string Said = RunInChild([&] {
+        std::string Out;
+        for (const auto Purpose : {TPortLock::TPurpose::Delivery, TPortLock::TPurpose::Probe})
+            Out += TPortLock::Take(0x378, Dir.Path(), ::geteuid(), Purpose).Message() + "\n";
+        return Out;
+    });
+    ::close(Fd);
+    const std::string Line =
+        "The printer port at 0x0378 is in use by another delivery (process " + std::to_string(::getpid()) + ")\n";
+    EXPECT_EQ(Said, Line + Line);
 }
 
 // Only a directory of root's that others cannot write, and in it only a plain file of root's or
@@ -105,8 +142,7 @@ TEST(PortLock, APlaceOthersCouldPrepareIsRefused)
          "/0x0378.lock: Too many levels of symbolic links"},
         {"the lock file has a second name",
          [](auto& D, auto& L) { (void)!::link(D.Write("other", "").c_str(), (L + "/0x0378.lock").c_str()); },
-         "/0x0378.lock is not a regular file of root or of the directory's group; an administrator may "
-         "remove it"},
+         "/0x0378.lock has more than one name; an administrator may remove it"},
         {"the lock file is a user's",
          [](auto&, auto& L) {
              const std::string F = L + "/0x0378.lock";
