@@ -29,6 +29,18 @@ std::string StateOf(TPortAccess& Access, std::uint16_t Base)
     return "no answer";
 }
 
+int WriteList(const std::vector<TListed>& Listed)
+{
+    TOutput Out(stdout);
+    for (const TListed& L : Listed) Out.Text(PortsLine(L.Port, L.State));
+    Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunPortList(TPortAccess& Access)
@@ -54,18 +66,11 @@ int RunPortList(TPortAccess& Access)
     }
     const std::vector<std::optional<TPortDenial>> Denials = Access.Acquire(Free);
     std::size_t Next = 0;
-    TOutput Out(stdout);
     for (TListed& L : Listed) {
         if (L.Lock) {
             const std::optional<TPortDenial>& Denied = Denials[Next++];
             L.State = Denied ? "not reachable: " + Denied->Reason : StateOf(Access, L.Port.Base);
         }
-        Out.Text(PortsLine(L.Port, L.State));
     }
-    Out.Flush();
-    if (Out.Failed()) {
-        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
-        return 1;
-    }
-    return 0;
+    return WriteList(Listed);
 }
