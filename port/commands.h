@@ -14,3 +14,7 @@ int RunPortSend(TPortAccess& Access, const std::vector<std::string>& Args);
 
 // Every port the scan finds with its state; one in use by a delivery is not probed.
 int RunPortList(TPortAccess& Access);
+
+// Every port the scan finds, none of them reachable, for Reason: where the helper refuses to
+// run, the list still says where the ports are, as it does for a user who cannot run it.
+int RunPortListUnreachable(const std::string& Reason);

@@ -36,7 +36,7 @@ bool MapsWholeRange(std::string_view UidMap)
            static_cast<std::size_t>(Used) == Text.size();
 }
 
-std::optional<std::string> NamespaceRefusal(const std::string& UidMapFile)
+std::optional<TNamespaceRefusal> NamespaceRefusal(const std::string& UidMapFile)
 {
     std::string Text;
     const int Fd = ::open(UidMapFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -50,12 +50,15 @@ std::optional<std::string> NamespaceRefusal(const std::string& UidMapFile)
     if (Fd < 0 || N < 0) {
         const int Error = errno;
         if (Fd >= 0) ::close(Fd);
-        return "skarvello-port cannot read " + EscapeName(UidMapFile) + " to tell its user namespace: " +
-               std::strerror(Error) + "; refusing to run";
+        const std::string Cannot = "cannot read " + EscapeName(UidMapFile);
+        return TNamespaceRefusal{"skarvello-port " + Cannot + " to tell its user namespace: " +
+                                     std::strerror(Error) + "; refusing to run",
+                                 Cannot};
     }
     ::close(Fd);
     if (MapsWholeRange(Text)) return std::nullopt;
-    return "skarvello-port refuses to run in a user namespace other than the machine's own: there a user "
-           "id, root's included, is not the user it is outside, and the kernel grants no I/O port to such a "
-           "namespace";
+    return TNamespaceRefusal{"skarvello-port refuses to run in a user namespace other than the machine's own: "
+                             "there a user id, root's included, is not the user it is outside, and the kernel "
+                             "grants no I/O port to such a namespace",
+                             "in a user namespace other than the machine's own"};
 }

@@ -15,6 +15,11 @@ std::optional<std::string> ChangedIdentityRefusal();
 // initial user namespace's does ("0 0 4294967295").
 bool MapsWholeRange(std::string_view UidMap);
 
+struct TNamespaceRefusal {
+    std::string Message; // the whole refusal, a sentence without its full stop
+    std::string Reason;  // why no port is reachable, for the list of ports
+};
+
 // Nothing in the initial user namespace; otherwise the refusal. Inside another one root's uid
 // is nobody's outside, and the kernel grants no port there.
-std::optional<std::string> NamespaceRefusal(const std::string& UidMapFile = "/proc/self/uid_map");
+std::optional<TNamespaceRefusal> NamespaceRefusal(const std::string& UidMapFile = "/proc/self/uid_map");

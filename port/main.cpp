@@ -29,9 +29,16 @@ int main(int argc, char** argv)
     if (const std::optional<std::string> Refused = ChangedIdentityRefusal()) return Refuse(*Refused);
     HoldCapabilitiesBack();
     HoldStandardDescriptors();
-    if (const std::optional<std::string> Refused = NamespaceRefusal()) return Refuse(*Refused);
     const std::vector<std::string> Args(argv + (argc > 1 ? 2 : argc), argv + argc);
     const std::string Command = argc > 1 ? argv[1] : "";
+    if (const std::optional<TNamespaceRefusal> Refused = NamespaceRefusal()) {
+        // As for a user who cannot run the helper: the ports are still where they are.
+        if (Command == "ports" && Args.empty()) {
+            ReportError(Refused->Message);
+            return RunPortListUnreachable(Refused->Reason);
+        }
+        return Refuse(Refused->Message);
+    }
     try {
         TIoPermAccess Access(ThisProcessPortPermission());
         if (Command == "send") return RunPortSend(Access, Args);

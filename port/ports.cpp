@@ -43,6 +43,13 @@ int WriteList(const std::vector<TListed>& Listed)
 
 } // namespace
 
+int RunPortListUnreachable(const std::string& Reason)
+{
+    std::vector<TListed> Listed;
+    for (TFoundPort& Port : FindPorts()) Listed.push_back({std::move(Port), std::nullopt, "not reachable: " + Reason});
+    return WriteList(Listed);
+}
+
 int RunPortList(TPortAccess& Access)
 {
     // Found before the grant, from /proc and /sys only, so that every port listed is asked for.

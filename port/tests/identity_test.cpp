@@ -53,10 +53,10 @@ TEST(Identity, TheMapIsReadOrTheReasonItCannotBeIsGiven)
                          " to tell its user namespace: Is a directory; refusing to run"},
     };
     for (const auto& C : Cases) {
-        const std::optional<std::string> Refused = NamespaceRefusal(C.File);
-        ASSERT_EQ(Refused.has_value(), C.Says.has_value()) << C.File << Refused.value_or("");
+        const std::optional<TNamespaceRefusal> Refused = NamespaceRefusal(C.File);
+        ASSERT_EQ(Refused.has_value(), C.Says.has_value()) << C.File << (Refused ? Refused->Message : "");
         if (C.Says) {
-            EXPECT_EQ(Refused->rfind(*C.Says, 0), 0u) << *Refused;
+            EXPECT_EQ(Refused->Message.rfind(*C.Says, 0), 0u) << Refused->Message;
         }
     }
 }
@@ -80,22 +80,35 @@ TEST(Identity, AChangedIdentityIsRefusedBeforeAnything)
     }
 }
 
-// In a user namespace other than the machine's, root's uid included, nothing is scanned,
-// listed or granted.
+// In a user namespace other than the machine's, root's uid included, nothing is granted: send
+// ends there, and ports lists every port as not reachable, as for a user who cannot run it.
 TEST(Identity, AnotherUserNamespaceIsRefused)
 {
+    const std::string Refusal = "skarvello-port refuses to run in a user namespace other than the machine's own";
     const std::vector<std::vector<std::string>> Cases = {{"--user", "--map-root-user"}, {"--user"}};
     for (const std::vector<std::string>& How : Cases) {
-        std::vector<std::string> Words = How;
-        Words.insert(Words.end(), {SKARVELLO_PORT, "send", "--port=0x0378", "--", "/dev/null"});
-        const TRunResult R = RunProgram("unshare", Words);
-        if (R.ExitStatus != 0 && R.Err.find("unshare failed") != std::string::npos)
-            GTEST_SKIP() << "no user namespaces here: " << R.Err;
-        EXPECT_EQ(R.ExitStatus, 1) << How.back() << R.Err;
-        EXPECT_EQ(R.Out, "") << How.back();
-        EXPECT_NE(R.Err.find("refuses to run in a user namespace other than the machine's own"),
-                  std::string::npos)
-            << How.back() << R.Err;
+        for (const std::vector<std::string>& Args :
+             {std::vector<std::string>{"send", "--port=0x0378", "--", "/dev/null"}, {"ports"}}) {
+            std::vector<std::string> Words = How;
+            Words.push_back(SKARVELLO_PORT);
+            Words.insert(Words.end(), Args.begin(), Args.end());
+            const TRunResult R = RunProgram("unshare", Words);
+            if (R.ExitStatus != 0 && R.Err.find("unshare failed") != std::string::npos)
+                GTEST_SKIP() << "no user namespaces here: " << R.Err;
+            SCOPED_TRACE(How.back() + " " + Args[0]);
+            EXPECT_EQ(R.Err.rfind(Refusal, 0), 0u) << R.Err;
+            if (Args[0] == "send") {
+                EXPECT_EQ(R.ExitStatus, 1) << R.Err;
+                EXPECT_EQ(R.Out, "");
+            } else {
+                EXPECT_EQ(R.ExitStatus, 0) << R.Err;
+                EXPECT_NE(R.Out.find("0x0378\tlegacy LPT1\tnot reachable: in a user namespace other than the "
+                                     "machine's own\n"),
+                          std::string::npos)
+                    << R.Out;
+                EXPECT_EQ(R.Out.find("answers"), std::string::npos) << R.Out;
+            }
+        }
     }
 }
 

@@ -136,7 +136,7 @@ check main listed-0xE800 1 "+$timeout_text" "-$refused"
 check main user-list-0xE800 1 "+No printer port was found at 0xE800, and $refused"
 namespace="refuses to run in a user namespace other than the machine's own"
 check main userns-root 1 "+$namespace" "-Cannot reach" "-$timeout_text"
-check main userns-player 1 "+$namespace" "-0x0378"
+check main userns-player 0 "+$namespace" "+0x0378	legacy LPT1	not reachable: in a user namespace other than the machine's own" "-answer"
 check main setuid-copy 1 "+refuses to run as a set-user-ID or set-group-ID program" "-0x0378"
 
 # The second delivery names the first's process, and the port's data register is what the
