@@ -161,7 +161,7 @@ check lockdown send-lockdown 1 "+Operation not permitted" "+the kernel refuses p
 check lockdown send-lockdown-unmounted 1 "+Operation not permitted" "+the kernel refuses port access (lockdown)" \
   -CAP_SYS_RAWIO -setcap "-$timeout_text"
 # Made as the package makes it: the port's group exists here.
-check lockdown lock-dir-made 0 %'^drwxrwx--- .* root +skarvell'
+check lockdown lock-dir-made 0 %'^drwxrwx--T .* root +skarvell'
 
 wait_line=$(case_output "$work/main.log" wait | grep 'reads in' || true)
 echo "vm: one synchronisation wait on the emulated port: ${wait_line:-not measured}"
