@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/io.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -1013,17 +1014,36 @@ TEST(CliSend, ImageChangedDuringADelivery)
          &OldSum},
         {"unlinked", [&](const std::string& Path) { ::unlink(Path.c_str()); }, &OldSum},
     };
+    bool Caught = false;
     auto Run = [&](const std::string& Path, const auto& C) {
         std::filesystem::remove(Path + ".link");
         std::filesystem::remove(Path);
         std::ofstream(Path, std::ios::binary).write(Text(Old).data(), std::streamsize(Old.size()));
         TRunOptions Watch;
         bool Changed = false;
-        Watch.OnOutput = [&](pid_t, const std::string& Out) {
-            if (!Changed && Out.find("gdaSending") != std::string::npos) C.Change(Path), Changed = true;
+        Caught = false;
+        // Held still while the file changes, and only changed if the reading is surely short of
+        // the last block: a progress line follows each block's reading, so with every line
+        // written already seen and one block reported, at most two have been read.
+        Watch.OnOutput = [&](pid_t Pid, const std::string& Out) {
+            if (Changed || Out.find("gdaSending") == std::string::npos) return;
+            Changed = true;
+            ASSERT_EQ(::kill(Pid, SIGSTOP), 0);
+            siginfo_t Info{};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Pid), &Info, WSTOPPED | WNOWAIT), 0);
+            const int Pipe = ::open(("/proc/" + std::to_string(Pid) + "/fd/1").c_str(), O_RDONLY | O_NONBLOCK);
+            int Unseen = -1;
+            if (Pipe >= 0) {
+                ::ioctl(Pipe, FIONREAD, &Unseen);
+                ::close(Pipe);
+            }
+            Caught = Unseen == 0 && Out.find("gdaSending") == Out.rfind("gdaSending");
+            if (Caught) C.Change(Path);
+            ::kill(Pid, SIGCONT);
         };
         const TRunResult R = Cli({"send", "--simulate", "--pace=2000", "--events", Path}, Watch);
         ASSERT_TRUE(Changed) << C.Name;
+        if (!Caught) return;
         EXPECT_EQ(R.ExitStatus, C.Received ? 0 : 1) << C.Name << " " << Path << R.Err;
         EXPECT_EQ(R.Err,
                   C.Received
@@ -1038,11 +1058,20 @@ TEST(CliSend, ImageChangedDuringADelivery)
             EXPECT_EQ(R.Out.substr(Line + Prefix.size(), 64), *C.Received) << C.Name;
         }
     };
-    for (const auto& C : Cases) Run(Dir.File("image.v64"), C);
+    // A machine too busy to see the first block's line before the third block is read leaves
+    // nothing to judge: that delivery runs again.
+    auto RunCaught = [&](const std::string& Path, const auto& C) {
+        for (int Attempt = 0; Attempt < 10; ++Attempt) {
+            Run(Path, C);
+            if (Caught) return;
+        }
+        ADD_FAILURE() << C.Name << ": the change never came before the third block was read";
+    };
+    for (const auto& C : Cases) RunCaught(Dir.File("image.v64"), C);
     // Where times say nothing within a second, the content still does.
     if (::geteuid() != 0) GTEST_SKIP() << "the case on coarse times needs root to loop-mount ext4";
     const TCoarseTimesMount Coarse(Dir);
-    Run(Coarse.File("image.v64"), Cases[0]);
+    RunCaught(Coarse.File("image.v64"), Cases[0]);
 }
 
 // Whatever a name holds, every line printed stays one line, no control byte reaches the
