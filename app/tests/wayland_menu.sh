@@ -47,6 +47,31 @@ shot() {
 }
 # The bounding box of the pixels of one colour in a picture, as "X Y W H".
 where() { convert "$dir/$2.png" -fill black +opaque "$1" -trim -format '%X %Y %w %h' info: | tr -d '+'; }
+# settle NAME COLOUR MIN-W MIN-H: shoots until the colour's box is at least that big and two
+# shots running agree on it (up to 30 s): a window is placed and drawn when the compositor and
+# the program get to it, which on a busy machine is no set time.
+settle() {
+    last=
+    for _ in $(seq 150); do
+        kill -0 "$program" 2>/dev/null || return
+        shot "$1"
+        box=$(where "$2" "$1" 2>/dev/null)
+        # shellcheck disable=SC2086
+        [ "$box" = "$last" ] && at_least "$3" "$4" $box && return
+        last=$box
+        sleep 0.2
+    done
+}
+at_least() { [ "${5:-0}" -ge "$1" ] && [ "${6:-0}" -ge "$2" ]; }
+# Until DD's letter has left the screen, so that the next case finds its own window, not this one.
+gone() {
+    for _ in $(seq 150); do
+        shot gone
+        # shellcheck disable=SC2046
+        at_least 5 1 $(where '#00FFFF' gone 2>/dev/null) || return
+        sleep 0.2
+    done
+}
 cd "$dir" || exit 1
 failed=0
 # menu_over_dd CASE ENV-ARGS... -- SKARVELLO-ARGS...
@@ -55,9 +80,8 @@ menu_over_dd() {
     shift
     env "$@" --simulate >"$dir/skarvello.log" 2>&1 &
     program=$!
-    sleep 3
+    settle main '#00FFFF' 5 1
     kill -0 "$program" 2>/dev/null || { cat "$dir/skarvello.log"; echo "$name: skarvello ended"; failed=1; return; }
-    shot main
     # DD's letter: its light strokes are the only cyan on the screen.
     set -- $(where '#00FFFF' main)
     dx=${1:-0} dy=${2:-0}
@@ -69,8 +93,7 @@ menu_over_dd() {
         xdotool mousemove $((dx + 560)) $((dy - 60)) click 1
         sleep 0.5
         xdotool key alt+d
-        sleep 1
-        shot menu
+        settle menu '#1E803C' 1 200
         # The banner's light edge, one column of its own colour, 19 pixels in from the menu's
         # left and 2 down from its top.
         set -- $(where '#1E803C' menu)
@@ -86,7 +109,7 @@ menu_over_dd() {
     kill "$program"
     wait "$program" 2>/dev/null
     program=
-    sleep 1
+    gone
 }
 menu_over_dd "native Wayland" -u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=wayland-menu-test "$1" -platform wayland
 menu_over_dd XWayland -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$xwayland" "$1"
