@@ -210,11 +210,13 @@ TBootFacts TBootChecker::CheckOpen(int Fd)
     }
 }
 
-TBootFacts TBootChecker::Check(int DirFd, const std::string& Name)
+namespace {
+
+template <typename TOpen> TBootFacts CheckOpened(TBootChecker& Checker, const TOpen& Open)
 {
     try {
-        TReadOnlyFile File(DirFd, Name);
-        TBootFacts Facts = CheckOpen(File.Fd());
+        TReadOnlyFile File = Open();
+        TBootFacts Facts = Checker.CheckOpen(File.Fd());
         File.Close();
         return Facts;
     } catch (const EInOutError& E) {
@@ -222,6 +224,18 @@ TBootFacts TBootChecker::Check(int DirFd, const std::string& Name)
         Facts.ErrorCode = E.ErrorCode;
         return Facts;
     }
+}
+
+} // namespace
+
+TBootFacts TBootChecker::Check(int DirFd, const std::string& Name)
+{
+    return CheckOpened(*this, [&] { return TReadOnlyFile(DirFd, Name); });
+}
+
+TBootFacts TBootChecker::Check(const std::string& Path)
+{
+    return CheckOpened(*this, [&] { return TReadOnlyFile(Path); });
 }
 
 std::string BootText(const TBootFacts& Facts)

@@ -57,6 +57,8 @@ class TBootChecker {
 public:
     // Name relative to the open directory DirFd (or AT_FDCWD).
     TBootFacts Check(int DirFd, const std::string& Name);
+    // A path of any length, as TReadOnlyFile opens it.
+    TBootFacts Check(const std::string& Path);
     // A file already open; its offset is left alone.
     TBootFacts CheckOpen(int Fd);
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // skarvello-cli check: for each file, the boot chip its boot code expects and whether the
 // checksum words in its header are the ones the console's boot code computes.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -9,8 +8,6 @@
 #include <vector>
 
 #include "base/escape.h"
-#include "base/exceptions.h"
-#include "base/readonlyfile.h"
 #include "catalogue/bootcheck.h"
 #include "cli/bootreport.h"
 #include "cli/commands.h"
@@ -32,27 +29,13 @@ void AppendWords(std::string& Line, const std::optional<TChecksumWords>& Words)
     Line += Words ? WordText(Words->Crc2) : "-";
 }
 
-TBootFacts CheckPath(TBootChecker& Checker, const std::string& Path)
-{
-    try {
-        TReadOnlyFile File(Path);
-        TBootFacts Facts = Checker.CheckOpen(File.Fd());
-        File.Close();
-        return Facts;
-    } catch (const EInOutError& E) {
-        TBootFacts Facts;
-        Facts.ErrorCode = E.ErrorCode;
-        return Facts;
-    }
-}
-
 int RunCheck(const std::vector<std::string>& Files)
 {
     TOutput Out(stdout);
     TBootChecker Checker;
     bool Failed = false;
     for (const std::string& File : Files) {
-        const TBootFacts Facts = CheckPath(Checker, File);
+        const TBootFacts Facts = Checker.Check(File);
         if (std::optional<std::string> Problem = BootRefusal(File, Facts, TBootNeed::Image)) {
             Out.Flush();
             ReportError(*Problem);
