@@ -5,7 +5,9 @@
 #include <stdio_ext.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/escape.h"
 #include "base/portaddress.h"
@@ -51,4 +53,16 @@ void HoldStandardDescriptors()
 std::string PortsLine(const TFoundPort& Port, const std::string& State)
 {
     return FormatPortAddress(Port.Base) + '\t' + EscapeName(Port.Source) + '\t' + State + '\n';
+}
+
+int WritePortsLines(const std::vector<std::string>& Lines)
+{
+    TOutput Out(stdout);
+    for (const std::string& Line : Lines) Out.Text(Line);
+    Out.Flush();
+    if (Out.Failed()) {
+        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
+        return 1;
+    }
+    return 0;
 }

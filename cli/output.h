@@ -5,6 +5,7 @@
 // finish its work and then say why its output is incomplete.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "device/portscan.h"
 
@@ -37,3 +38,7 @@ void HoldStandardDescriptors();
 // tab-separated and ended with a newline. The source comes from outside (a card's name in
 // pci.ids): it is escaped as every name is.
 std::string PortsLine(const TFoundPort& Port, const std::string& State);
+
+// Writes the lines of skarvello-cli ports; a failed write is said on standard error. The exit
+// status: 0, or 1 for the failed write.
+int WritePortsLines(const std::vector<std::string>& Lines);

@@ -7,7 +7,6 @@
 #include "device/portscan.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,14 +24,9 @@ const TCommandLine& Parser()
 // where they are, for the completion and for a user outside the port's group.
 int ListUnreachable(const std::string& Reason)
 {
-    TOutput Out(stdout);
-    for (const TFoundPort& Port : FindPorts()) Out.Text(PortsLine(Port, "not reachable: " + Reason));
-    Out.Flush();
-    if (Out.Failed()) {
-        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> Lines;
+    for (const TFoundPort& Port : FindPorts()) Lines.push_back(PortsLine(Port, "not reachable: " + Reason));
+    return WritePortsLines(Lines);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The list of skarvello-cli ports, with each free port probed.
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,14 +29,9 @@ std::string StateOf(TPortAccess& Access, std::uint16_t Base)
 
 int WriteList(const std::vector<TListed>& Listed)
 {
-    TOutput Out(stdout);
-    for (const TListed& L : Listed) Out.Text(PortsLine(L.Port, L.State));
-    Out.Flush();
-    if (Out.Failed()) {
-        std::fprintf(stderr, "Cannot write the list of ports: %s.\n", std::strerror(Out.Error()));
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> Lines;
+    for (const TListed& L : Listed) Lines.push_back(PortsLine(L.Port, L.State));
+    return WritePortsLines(Lines);
 }
 
 } // namespace
