@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/portlock.h"
+#include "port/tests/lockholder.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/scratchdir.h"
 
@@ -80,32 +81,17 @@ TEST(PortHelper, ASecondDeliveryToAPortInUseIsRefusedAtOnce)
     if (::geteuid() != 0) GTEST_SKIP() << "the lock directory is root's and the port group's";
     TScratchDir Dir;
     const std::string File = Dir.Write("a.v64", std::string(64, 'x'));
-    int Ready[2], Release[2];
-    ASSERT_EQ(::pipe(Ready), 0);
-    ASSERT_EQ(::pipe(Release), 0);
-    const pid_t First = ::fork();
-    if (First == 0) {
-        const TPortLock Lock = TPortLock::Take(0xC010);
-        (void)!::write(Ready[1], Lock.State() == TPortLock::TState::Held ? "y" : "n", 1);
-        char Byte;
-        ::close(Release[1]);
-        (void)!::read(Release[0], &Byte, 1);
-        ::_exit(0);
-    }
-    ::close(Ready[1]);
-    ::close(Release[0]);
-    char Said = 0;
-    ASSERT_EQ(::read(Ready[0], &Said, 1), 1);
-    ASSERT_EQ(Said, 'y');
+    THolder First;
+    Hold(First, [] { return TPortLock::Take(0xC010); });
+    if (HasFatalFailure()) return;
     const auto Start = std::chrono::steady_clock::now();
     const TRunResult Second = RunProgram(SKARVELLO_CLI, {"send", "--port=0xC010", File});
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
     EXPECT_EQ(Second.ExitStatus, 1);
     EXPECT_EQ(Second.Out, "");
     EXPECT_EQ(Second.Err, "The printer port at 0xC010 is in use by another delivery (process " +
-                              std::to_string(First) + ").\n");
-    ::close(Release[1]);
-    ::waitpid(First, nullptr, 0);
+                              std::to_string(First.Pid) + ").\n");
+    First.Stop();
     const TRunResult After = RunProgram(SKARVELLO_CLI, {"send", "--port=0xC010", File});
     EXPECT_EQ(After.ExitStatus, 1);
     EXPECT_EQ(After.Err.find("in use"), std::string::npos) << After.Err;

@@ -5,52 +5,23 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 
 #include "device/portlock.h"
+#include "port/tests/lockholder.h"
 #include "testsupport/childprocess.h"
 #include "testsupport/scratchdir.h"
 
 namespace {
 
-// A child that holds the lock of Base in Dir until the returned descriptor is closed.
-struct THolder {
-    pid_t Pid = -1;
-    int Release = -1;
-    ~THolder()
-    {
-        if (Release >= 0) ::close(Release);
-        if (Pid > 0) ::waitpid(Pid, nullptr, 0);
-    }
-};
-
+// A child that holds the lock of Base in Dir, as whoever runs the test, until H is stopped.
 void Hold(THolder& H, std::uint16_t Base, const std::string& Dir,
           TPortLock::TPurpose Purpose = TPortLock::TPurpose::Delivery)
 {
-    int Ready[2], Release[2];
-    ASSERT_EQ(::pipe(Ready), 0);
-    ASSERT_EQ(::pipe(Release), 0);
-    H.Pid = ::fork();
-    if (H.Pid == 0) {
-        const TPortLock Lock = TPortLock::Take(Base, Dir, ::geteuid(), Purpose);
-        const char Said = Lock.State() == TPortLock::TState::Held ? 'y' : 'n';
-        (void)!::write(Ready[1], &Said, 1);
-        char Byte;
-        ::close(Release[1]);
-        (void)!::read(Release[0], &Byte, 1);
-        ::_exit(0);
-    }
-    ::close(Ready[1]);
-    ::close(Release[0]);
-    H.Release = Release[1];
-    char Said = 0;
-    ASSERT_EQ(::read(Ready[0], &Said, 1), 1);
-    ::close(Ready[0]);
-    ASSERT_EQ(Said, 'y');
+    Hold(H, [&] { return TPortLock::Take(Base, Dir, ::geteuid(), Purpose); });
 }
 
 // In a scratch directory of whoever runs it, root or not. Whichever holds the port, a delivery
