@@ -16,7 +16,10 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
     { echo "FAIL: Qt's Wayland plug-in is not installed: install the Debian package qt6-wayland" >&2; exit 1; }
 dir=$(mktemp -d)
 xvfb= weston= program=
-trap 'for p in $program $weston $xvfb; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"' EXIT
+# What outlives its SIGTERM is killed, so the end never waits on it.
+trap 'for p in $program $weston $xvfb; do kill "$p" 2>/dev/null; done; sleep 0.3
+      for p in $program $weston $xvfb; do kill -KILL "$p" 2>/dev/null; done
+      wait $program $weston $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in 1 2 3 4 5; do
     number=$((400 + $(od -An -N2 -tu2 /dev/urandom) % 500))
     [ -e "/tmp/.X$number-lock" ] && continue
@@ -106,7 +109,10 @@ menu_over_dd() {
             failed=1
         fi
     fi
+    # With its menu still open the window may not end on SIGTERM at once.
     kill "$program"
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$program" 2>/dev/null || break; sleep 0.3; done
+    kill -KILL "$program" 2>/dev/null
     wait "$program" 2>/dev/null
     program=
     gone
