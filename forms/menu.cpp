@@ -100,8 +100,10 @@ QPixmap TFMenu::Banner()
 void TFMenu::Place()
 {
     // Against the main window as it stands now; a later move of the main window leaves the
-    // menu where it is.
-    const QRect Main = FMain->frameGeometry();
+    // menu where it is. Its own area, not its frame's: the main window draws its own title bar,
+    // and what a window manager reports around it is a shadow (weston's XWayland reports 38
+    // pixels each side).
+    const QRect Main = FMain->geometry();
     const int MenuHeight = frameGeometry().height();
     move(Main.left() + 5, Main.top() + Main.height() - MenuHeight - 20);
 }
