@@ -62,6 +62,8 @@ package=(
   dpkg-dev
   debhelper
   po-debconf
+  adduser                  # skarvello-cli's dependency, for installing what was built (not in
+                           # a minimal unstable system)
 )
 display=(
   xvfb
